@@ -1,0 +1,57 @@
+#include "Plugin/src/data_folder_guard.h"
+
+#include "Plugin/src/game_root.h"
+#include "support/log.h"
+#include "support/path_query.h"
+#include "support/report.h"
+#include "support/text.h"
+
+#include <shlobj.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+	constexpr char kMessage[] =
+	    "\n\nA Data folder has been detected in Starfield's \"My Games\" folder.\n\nWith this mod installed, the Data "
+	    "folder in Starfield's \"My Games\" folder is disabled. Files located there will not load, including Photo "
+	    "Mode photos shown in the Photo Gallery and during Load Screens.\n\nThe path to this folder is:\n{}\n\nCopy "
+	    "any files contained in that Data folder to the game's Data folder, then delete the Data folder in \"My "
+	    "Games\".\n\nThe path to the game's Data folder is: \n{}\n\nWhen you have successfully done this, this "
+	    "message will stop appearing, and you will be able to launch the game.\n\nIf you are using MO2 or the latest "
+	    "Vortex, but still want to use this mod, set bMO2Compatibility in this mod's .ini file to true.";
+
+	// The report reads its message as UTF-8, so the paths go in as UTF-8 too.
+	std::string message_text(std::filesystem::path path)
+	{
+		return wide_to_utf8(path.make_preferred().native()).value_or(std::string {});
+	}
+}
+
+void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site)
+{
+	if (mo2_compatibility) {
+		return;
+	}
+
+	PWSTR documents_text = nullptr;
+	const HRESULT found = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents_text);
+	const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> documents { documents_text, &CoTaskMemFree };
+	if (found != S_OK) {
+		return;
+	}
+	const auto my_games_data = std::filesystem::path(documents.get()) / L"My Games/Starfield/Data/";
+
+	const auto query = query_path(my_games_data);
+	if (query.state == PathQuery::State::failed) {
+		vlog::warn("Could not tell whether {} exists (error {}); taking it as absent", message_text(my_games_data),
+		    query.error);
+	}
+	if (query.state != PathQuery::State::present) {
+		return;
+	}
+
+	const auto game_data = std::filesystem::path(file_text_to_wide(GameRootPath()).value_or(std::wstring {})) / L"Data";
+	report_and_terminate(fmt::format(kMessage, message_text(my_games_data), message_text(game_data)), site);
+}

@@ -1,0 +1,6 @@
+#pragma once
+#include <source_location>
+
+// Ends the game with a message naming both Data folders when one exists in
+// Documents\My Games\Starfield, unless the guard is switched off.
+void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site = std::source_location::current());

@@ -1,0 +1,36 @@
+#include "Plugin/src/data_folder_guard.h"
+#include "Plugin/src/game_root.h"
+#include "Plugin/src/plugin_info.h"
+#include "SFSE/Interfaces.h"
+#include "SFSE/PluginVersionData.h"
+
+#include <algorithm>
+
+namespace
+{
+	constexpr SFSE::PluginVersionData MakeVersionRecord()
+	{
+		SFSE::PluginVersionData record {};
+		record.dataVersion = 1;
+		record.pluginVersion = REL::Version { static_cast<std::uint16_t>(Plugin::kVersion), 0, 0, 0 }.pack();
+		std::ranges::copy(Plugin::kName, record.pluginName);
+		std::ranges::copy(std::string_view { "Vantrel developers" }, record.author);
+		record.addressIndependence = 2;
+		record.structureCompatibility = 5;
+		record.compatibleVersions[0] = Plugin::kGameVersion.pack();
+		return record;
+	}
+}
+
+extern "C" [[gnu::used]] const SFSE::PluginVersionData SFSEPlugin_Version = MakeVersionRecord();
+
+extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface*) noexcept
+{
+	CaptureGameRootPath();
+	RunDataFolderGuard(false);
+}
+
+extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
+{
+	return true;
+}

@@ -1,0 +1,9 @@
+# Sourced with the prefix's home folder as $1: a Wine prefix of the build's own,
+# never the user's.
+wine_home=$(realpath -m "$1")
+export HOME=$wine_home
+export WINEPREFIX=$wine_home/.wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# wine-prefix.sh up|down HOME
+# up: makes the prefix once (Documents folder, null graphics driver so message
+# boxes can be answered) and starts a persistent wineserver; down: stops it.
+set -euo pipefail
+action=$1
+# The server outlives this script: it must not keep any descriptor of the
+# caller's (ctest waits on its pipes until every holder closes them).
+for fd in $(ls /proc/$$/fd); do
+  ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null || true
+done
+source "$(dirname "$0")/wine-env.sh" "$2"
+
+case "$action" in
+up)
+  if [[ ! -f $WINEPREFIX/.vantrel-ready ]]; then
+    rm -rf "$HOME"
+    # Without its own Documents folder Wine maps Documents to $HOME itself.
+    mkdir -p "$HOME/Documents"
+    "$WINE" wineboot -i >/dev/null 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    "$WINESERVER" -w
+    # Drive T: lets a test put the game at a drive's root.
+    mkdir -p "$HOME/drive-t"
+    ln -sfn "$HOME/drive-t" "$WINEPREFIX/dosdevices/t:"
+    touch "$WINEPREFIX/.vantrel-ready"
+  fi
+  # A server started on demand keeps the caller's stderr open for seconds.
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  # Start Wine's own services now, so they do not inherit a test's output pipes.
+  "$WINE" wineboot </dev/null >/dev/null 2>&1
+  ;;
+down)
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  ;;
+*)
+  echo "usage: wine-prefix.sh up|down HOME" >&2
+  exit 2
+  ;;
+esac

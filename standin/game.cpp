@@ -1,0 +1,239 @@
+#include "standin/game.h"
+
+#include "standin/transcript.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern "C" {
+std::int64_t site_forward_1(char*, std::uint64_t, const char*, const char*, std::int64_t, std::int64_t);
+std::int64_t site_forward_2(char*, std::uint64_t, const char*, const char*, std::int64_t, std::int64_t);
+std::int64_t site_forward_3(char*, std::uint64_t, const char*, const char*, std::int64_t, std::int64_t);
+std::int64_t site_forward_4(char*, std::uint64_t, const char*, const char*, std::int64_t, std::int64_t);
+void site_fill_5(char*);
+void site_fill_6(char*);
+int site_fill_7(char*, std::uint64_t);
+extern const unsigned char site_call_1[], site_call_2[], site_call_3[], site_call_4[], site_call_5[], site_call_6[],
+    site_call_7[];
+}
+
+namespace
+{
+	using ForwardSite = std::int64_t (*)(char*, std::uint64_t, const char*, const char*, std::int64_t, std::int64_t);
+	const ForwardSite kForwardSites[4] = { site_forward_1, site_forward_2, site_forward_3, site_forward_4 };
+	const char* const kLeaves[4] = { "Data\\", "Photos\\", "Saves\\", "SFSE\\Logs\\" };
+	constexpr std::int64_t kArg5 = 0x5151515151515151;
+	constexpr std::int64_t kArg6 = 0x6161616161616161;
+
+	std::string my_games;
+	std::string install;
+
+	// What the last forwarding game function on this thread received.
+	struct ForwardCall
+	{
+		char* a1;
+		std::uint64_t a2;
+		const char* a3;
+		std::string a4;
+		std::int64_t a5, a6;
+		void* return_address;
+	};
+	thread_local ForwardCall last_call;
+
+	std::int64_t expected_result(int n)
+	{
+		return kArg5 ^ kArg6 ^ n;
+	}
+
+	std::int64_t game_path(int n, char* out, std::uint64_t size, const char* leaf, const char* root, std::int64_t a5,
+	    std::int64_t a6, void* return_address)
+	{
+		last_call = { out, size, leaf, root, a5, a6, return_address };
+		std::snprintf(out, size, "%s%s", root, leaf);
+		return a5 ^ a6 ^ n;
+	}
+
+	std::string hex(std::uint64_t value)
+	{
+		return fmt::format("0x{:X}", value);
+	}
+
+	// Where the call at a site leads: the game itself, or a 14-byte jump stub and its destination.
+	std::string describe_call(const unsigned char* call)
+	{
+		std::int32_t displacement;
+		std::memcpy(&displacement, call + 1, 4);
+		const auto target = reinterpret_cast<const unsigned char*>(call + 5 + displacement);
+		auto text = fmt::format("bytes={:02X} {:02X} {:02X} {:02X} {:02X} target={}", call[0], call[1], call[2],
+		    call[3], call[4], hex(reinterpret_cast<std::uintptr_t>(target)));
+		static constexpr unsigned char kStubHead[6] = { 0xFF, 0x25, 0, 0, 0, 0 };
+		if (std::memcmp(target, kStubHead, 6) == 0) {
+			std::uint64_t destination;
+			std::memcpy(&destination, target + 6, 8);
+			HMODULE module = nullptr;
+			GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+			    reinterpret_cast<LPCWSTR>(destination), &module);
+			wchar_t name[MAX_PATH] {};
+			if (module) {
+				GetModuleFileNameW(module, name, MAX_PATH);
+			}
+			const auto file = std::wstring_view { name }.substr(std::wstring_view { name }.find_last_of(L'\\') + 1);
+			text += fmt::format(" stub-destination={} module={}", hex(destination), transcript::utf8(file));
+		}
+		return text;
+	}
+
+	void exercise_forward(int n, const char* label)
+	{
+		char out[260] {};
+		const auto call = game::site(n).call;
+		const auto result = kForwardSites[n - 1](out, sizeof out, kLeaves[n - 1], my_games.c_str(), kArg5, kArg6);
+		const auto& got = last_call;
+		transcript::note("site {} {}: args123={} stack-args={} return={} result={} a4={} path={}", n, label,
+		    got.a1 == out && got.a2 == sizeof out && got.a3 == kLeaves[n - 1] ? "unchanged" : "changed",
+		    got.a5 == kArg5 && got.a6 == kArg6 ? "unchanged" : "changed",
+		    got.return_address == call + 5 ? "site+5" : "elsewhere",
+		    result == expected_result(n) ? "unchanged" : "changed", transcript::escape(got.a4),
+		    transcript::escape(out));
+	}
+
+	std::atomic<bool> hammering { false };
+	std::atomic<std::uint64_t> hammer_calls { 0 }, hammer_bad { 0 };
+	std::vector<std::thread> hammer_threads;
+
+	bool either_root(const char* text, const std::string& tail)
+	{
+		return text == my_games + tail || text == install + tail;
+	}
+
+	void hammer_once()
+	{
+		for (int n = 1; n <= 4; ++n) {
+			char out[260] {};
+			const auto result = kForwardSites[n - 1](out, sizeof out, kLeaves[n - 1], my_games.c_str(), kArg5, kArg6);
+			hammer_bad += result != expected_result(n) || !either_root(out, kLeaves[n - 1]);
+		}
+		char buffer[260] {};
+		site_fill_5(buffer);
+		hammer_bad += !either_root(buffer, "Data\\Textures\\MOTD_Media\\");
+		site_fill_6(buffer);
+		hammer_bad += !either_root(buffer, "Data\\Textures\\MOTD_Media\\");
+		hammer_bad += site_fill_7(buffer, sizeof buffer) != 0 || !either_root(buffer, "");
+		hammer_calls += 7;
+	}
+}
+
+extern "C" {
+#define GAME_PATH(n)                                                                                                   \
+	std::int64_t game_path_##n(                                                                                        \
+	    char* out, std::uint64_t size, const char* leaf, const char* root, std::int64_t a5, std::int64_t a6)           \
+	{                                                                                                                  \
+		return game_path(n, out, size, leaf, root, a5, a6, __builtin_return_address(0));                               \
+	}
+GAME_PATH(1)
+GAME_PATH(2)
+GAME_PATH(3)
+GAME_PATH(4)
+#undef GAME_PATH
+
+void game_motd_media_path(char* buffer)
+{
+	std::snprintf(buffer, 260, "%sData\\Textures\\MOTD_Media\\", my_games.c_str());
+}
+
+int game_root_path(char* buffer, std::uint64_t size)
+{
+	std::snprintf(buffer, size, "%s", my_games.c_str());
+	return 0;
+}
+}
+
+namespace game
+{
+	const Site& site(int number)
+	{
+		static const Site sites[kSites] = {
+			{ 1, 130787, 130, site_call_1 },
+			{ 2, 139670, 812, site_call_2 },
+			{ 3, 139689, 679, site_call_3 },
+			{ 4, 139722, 35, site_call_4 },
+			{ 5, 134324, 569, site_call_5 },
+			{ 6, 134326, 331, site_call_6 },
+			{ 7, 211739, 370, site_call_7 },
+		};
+		return sites[number - 1];
+	}
+
+	void init_paths()
+	{
+		PWSTR documents = nullptr;
+		if (SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents) == S_OK) {
+			char narrow[MAX_PATH] {};
+			WideCharToMultiByte(CP_ACP, 0, documents, -1, narrow, MAX_PATH, nullptr, nullptr);
+			my_games = std::string { narrow } + "\\My Games\\Starfield\\";
+		}
+		CoTaskMemFree(documents);
+		char directory[MAX_PATH] {};
+		GetCurrentDirectoryA(MAX_PATH, directory);
+		install = std::string { directory } + "\\";
+	}
+
+	const std::string& my_games_root()
+	{
+		return my_games;
+	}
+
+	const std::string& install_root()
+	{
+		return install;
+	}
+
+	void exercise_sites(const char* label, std::uint64_t site7_size)
+	{
+		for (int n = 1; n <= kSites; ++n) {
+			transcript::note("site {} {} call: {}", n, label, describe_call(site(n).call));
+		}
+		for (int n = 1; n <= 4; ++n) {
+			exercise_forward(n, label);
+		}
+		for (const auto fill : { site_fill_5, site_fill_6 }) {
+			char buffer[260];
+			std::memset(buffer, '#', sizeof buffer);
+			fill(buffer);
+			transcript::note("site {} {}: path={}", fill == site_fill_5 ? 5 : 6, label,
+			    transcript::escape({ buffer, strnlen(buffer, sizeof buffer) }));
+		}
+		// Guard bytes after the size the game passes show any write past it.
+		std::vector<char> buffer(site7_size + 64, '#');
+		const int result = site_fill_7(buffer.data(), site7_size);
+		const bool overrun = buffer[site7_size] != '#';
+		transcript::note("site 7 {}: result={} overrun={} path={}", label, result, overrun ? "yes" : "no",
+		    transcript::escape({ buffer.data(), strnlen(buffer.data(), site7_size) }));
+	}
+
+	void start_hammer(int threads)
+	{
+		hammering = true;
+		for (int i = 0; i < threads; ++i) {
+			hammer_threads.emplace_back([] {
+				while (hammering) {
+					hammer_once();
+				}
+			});
+		}
+	}
+
+	void stop_hammer()
+	{
+		hammering = false;
+		for (auto& thread : hammer_threads) {
+			thread.join();
+		}
+		transcript::note("hammer: calls={} bad={}", hammer_calls.load(), hammer_bad.load());
+	}
+}

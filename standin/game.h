@@ -1,0 +1,31 @@
+#pragma once
+// The game side of the stand-in: its seven call sites and the functions they call.
+#include <cstdint>
+#include <string>
+
+namespace game
+{
+	struct Site
+	{
+		int number;
+		std::uint64_t id;
+		std::uint64_t offset;  // added to the identifier's address
+		const unsigned char* call;
+	};
+
+	inline constexpr int kSites = 7;
+	const Site& site(int number);
+
+	// The folders the game builds paths from before and after the patches.
+	void init_paths();
+	const std::string& my_games_root();
+	const std::string& install_root();
+
+	// Calls every site once and writes what happened to the transcript.
+	void exercise_sites(const char* label, std::uint64_t site7_size);
+
+	// Calls the sites from several threads until stopped; the number of calls
+	// whose result was neither the game's own nor the redirected one.
+	void start_hammer(int threads);
+	void stop_hammer();
+}

@@ -1,0 +1,178 @@
+#include "standin/host.h"
+
+#include "standin/transcript.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+
+namespace host
+{
+	namespace
+	{
+		using Listener = void (*)(void* message);
+
+		struct LoadInterfaceRecord
+		{
+			std::uint32_t sfseVersion;                  // 0x00
+			std::uint32_t runtimeVersion;               // 0x04
+			std::uint32_t editorVersion;                // 0x08
+			std::uint32_t isEditor;                     // 0x0C
+			void* (*QueryInterface)(std::uint32_t id);  // 0x10
+			std::uint32_t (*GetPluginHandle)();         // 0x18
+		};
+		static_assert(offsetof(LoadInterfaceRecord, QueryInterface) == 0x10);
+		static_assert(offsetof(LoadInterfaceRecord, GetPluginHandle) == 0x18);
+
+		struct MessagingRecord
+		{
+			std::uint32_t version;                                                         // 0x00
+			bool (*RegisterListener)(std::uint32_t handle, const char* sender, Listener);  // 0x08
+			bool (*Dispatch)(std::uint32_t, std::uint32_t, void*, std::uint32_t, const char*);
+		};
+		static_assert(offsetof(MessagingRecord, RegisterListener) == 0x08);
+
+		struct TrampolineRecord
+		{
+			std::uint32_t version;                                          // 0x00
+			void* (*AllocateFromBranchPool)(std::uint32_t, std::uint64_t);  // 0x08
+			void* (*AllocateFromLocalPool)(std::uint32_t, std::uint64_t);
+		};
+		static_assert(offsetof(TrampolineRecord, AllocateFromBranchPool) == 0x08);
+
+		struct VersionOnlyRecord
+		{
+			std::uint32_t version;
+			void* functions[4];
+		};
+
+		struct MessageRecord
+		{
+			const char* sender;  // 0x00
+			std::uint32_t type;  // 0x08
+			std::uint32_t dataLen;
+			void* data;
+		};
+		static_assert(offsetof(MessageRecord, type) == 0x08);
+
+		// One set of records per load interface; the plugin sees which set it kept.
+		struct Records
+		{
+			Scenario scenario;
+			std::uint32_t handle;
+			LoadInterfaceRecord load {};
+			MessagingRecord messaging {};
+			TrampolineRecord trampoline {};
+			VersionOnlyRecord menu {};
+			VersionOnlyRecord task {};
+		};
+		std::deque<Records> sets;  // stable addresses
+		const Records* current = nullptr;
+
+		struct Registration
+		{
+			std::uint32_t handle;
+			std::string sender;
+			Listener listener;
+		};
+		std::vector<Registration> listeners;
+
+		const Records& owner_of_handle(std::uint32_t handle)
+		{
+			const auto found = std::ranges::find(sets, handle, &Records::handle);
+			return found != sets.end() ? *found : sets.front();
+		}
+
+		void* query(std::uint32_t id)
+		{
+			// The host cannot tell which plugin asks; the load interface last handed out answers.
+			const auto& records = *current;
+			void* record = nullptr;
+			if (std::ranges::find(records.scenario.missing, id) == records.scenario.missing.end()) {
+				switch (id) {
+				case 1: record = const_cast<MessagingRecord*>(&records.messaging); break;
+				case 2: record = const_cast<TrampolineRecord*>(&records.trampoline); break;
+				case 3: record = const_cast<VersionOnlyRecord*>(&records.menu); break;
+				case 4: record = const_cast<VersionOnlyRecord*>(&records.task); break;
+				}
+			}
+			transcript::note("query: handle={} id={} -> {}", records.handle, id, record ? "record" : "null");
+			return record;
+		}
+
+		std::uint32_t plugin_handle()
+		{
+			transcript::note("handle: {}", current->handle);
+			return current->handle;
+		}
+
+		bool register_listener(std::uint32_t handle, const char* sender, Listener listener)
+		{
+			const bool accepted = !owner_of_handle(handle).scenario.refuse_listener;
+			transcript::note("listener: handle={} sender={} -> {}", handle, sender ? sender : "(null)",
+			    accepted ? "accepted" : "refused");
+			if (accepted) {
+				listeners.push_back({ handle, sender, listener });
+			}
+			return accepted;
+		}
+
+		// A block of executable memory near the game's code, handed out front to back.
+		void* allocate_from_branch_pool(std::uint32_t handle, std::uint64_t size)
+		{
+			static unsigned char* block = [] {
+				const auto image = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+				for (std::uintptr_t at = image + 0x10000000; at < image + 0x70000000; at += 0x10000) {
+					if (const auto memory = VirtualAlloc(
+					        reinterpret_cast<void*>(at), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE)) {
+						transcript::note("pool block: 0x{:X} size=65536", reinterpret_cast<std::uintptr_t>(memory));
+						return static_cast<unsigned char*>(memory);
+					}
+				}
+				return static_cast<unsigned char*>(nullptr);
+			}();
+			static std::uint64_t used = 0;
+			void* memory = nullptr;
+			if (owner_of_handle(handle).scenario.pool == "ok" && block && used + size <= 0x10000) {
+				memory = block + used;
+				used += size;
+			}
+			transcript::note("pool: handle={} size={} -> {}", handle, size,
+			    memory ? fmt::format("0x{:X}", reinterpret_cast<std::uintptr_t>(memory)) : "null");
+			return memory;
+		}
+
+		std::uint32_t version_of(const Scenario& scenario, std::uint32_t id, std::uint32_t fallback)
+		{
+			const auto found = scenario.versions.find(id);
+			return found != scenario.versions.end() ? found->second : fallback;
+		}
+	}
+
+	const void* make_load_interface(const Scenario& scenario, std::uint32_t handle)
+	{
+		auto& records = sets.emplace_back();
+		records.scenario = scenario;
+		records.handle = handle;
+		records.load = { 0x00010000, 0x010A01F0, 0, 0, &query, &plugin_handle };
+		records.messaging = { version_of(scenario, 1, 1), &register_listener, nullptr };
+		records.trampoline = { version_of(scenario, 2, 1), &allocate_from_branch_pool, nullptr };
+		records.menu = { version_of(scenario, 3, 2), {} };
+		records.task = { version_of(scenario, 4, 1), {} };
+		current = &records;
+		return &records.load;
+	}
+
+	void deliver(std::uint32_t type)
+	{
+		MessageRecord message { "SFSE", type, 0, nullptr };
+		for (const auto& registration : listeners) {
+			if (registration.sender == "SFSE") {
+				transcript::note("message: type={} to handle={}", type, registration.handle);
+				registration.listener(&message);
+			}
+		}
+	}
+}

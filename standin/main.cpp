@@ -1,0 +1,206 @@
+// A stand-in for the game and its script extender: loads the plugin as the
+// host does, delivers the host's messages, and writes what happened to
+// standin-transcript.txt. Options (all optional):
+//   --plugin=PATH          the plugin file (Data\SFSE\Plugins\Vantrel.dll)
+//   --null-load-interface  preload gets a null load interface
+//   --missing=1,2,3,4      interface ids the host answers with null
+//   --version=ID:V         the record version the host reports for an id
+//   --pool=ok|empty        whether the branch pool has room
+//   --refuse-listener      the host refuses listener registration
+//   --preload-twice        a second preload with another load interface (handle 2)
+//   --messages=0,1         message types to deliver after load (0)
+//   --boxes=yes,no,ok      answers for the message boxes, in order
+//   --no-steam             do not load steam_api64.dll (a Microsoft Store build)
+//   --hammer=N             N threads call the sites while messages are delivered
+//   --site7-size=N         the buffer size the game passes at site 7 (260)
+//   --unload               unload the plugin at the end and report its trampoline block
+//   --sites                print "id offset" for each site's address library entry and exit
+#include "standin/boxes.h"
+#include "standin/game.h"
+#include "standin/host.h"
+#include "standin/transcript.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace
+{
+	struct Options
+	{
+		std::wstring plugin = L"Data\\SFSE\\Plugins\\Vantrel.dll";
+		bool null_load_interface = false;
+		bool preload_twice = false;
+		bool steam = true;
+		bool unload = false;
+		bool print_sites = false;
+		int hammer = 0;
+		std::uint64_t site7_size = 260;
+		std::vector<std::uint32_t> messages { 0 };
+		std::vector<std::string> boxes;
+		host::Scenario scenario;
+	};
+
+	std::vector<std::string> split(const std::string& text)
+	{
+		std::vector<std::string> parts;
+		std::stringstream stream { text };
+		for (std::string part; std::getline(stream, part, ',');) {
+			parts.push_back(part);
+		}
+		return parts;
+	}
+
+	std::vector<std::uint32_t> numbers(const std::string& text)
+	{
+		std::vector<std::uint32_t> values;
+		for (const auto& part : split(text)) {
+			values.push_back(static_cast<std::uint32_t>(std::stoul(part)));
+		}
+		return values;
+	}
+
+	Options parse(int argc, wchar_t** argv)
+	{
+		Options options;
+		for (int i = 1; i < argc; ++i) {
+			const std::wstring wide = argv[i];
+			const auto equals = wide.find(L'=');
+			const auto key = transcript::utf8(wide.substr(0, equals));
+			const auto value =
+			    equals == std::wstring::npos ? std::string {} : transcript::utf8(wide.substr(equals + 1));
+			if (key == "--plugin") {
+				options.plugin = wide.substr(equals + 1);
+			} else if (key == "--null-load-interface") {
+				options.null_load_interface = true;
+			} else if (key == "--missing") {
+				options.scenario.missing = numbers(value);
+			} else if (key == "--version") {
+				const auto pair = numbers(value.substr(0, value.find(':')) + "," + value.substr(value.find(':') + 1));
+				options.scenario.versions[pair[0]] = pair[1];
+			} else if (key == "--pool") {
+				options.scenario.pool = value;
+			} else if (key == "--refuse-listener") {
+				options.scenario.refuse_listener = true;
+			} else if (key == "--preload-twice") {
+				options.preload_twice = true;
+			} else if (key == "--messages") {
+				options.messages = numbers(value);
+			} else if (key == "--boxes") {
+				options.boxes = split(value);
+			} else if (key == "--no-steam") {
+				options.steam = false;
+			} else if (key == "--hammer") {
+				options.hammer = std::stoi(value);
+			} else if (key == "--site7-size") {
+				options.site7_size = std::stoull(value);
+			} else if (key == "--unload") {
+				options.unload = true;
+			} else if (key == "--sites") {
+				options.print_sites = true;
+			} else {
+				std::fprintf(stderr, "unknown option %s\n", key.c_str());
+				std::exit(2);
+			}
+		}
+		return options;
+	}
+
+	void print_sites()
+	{
+		const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+		for (int n = 1; n <= game::kSites; ++n) {
+			const auto& site = game::site(n);
+			std::printf("%llu %llu\n", static_cast<unsigned long long>(site.id),
+			    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(site.call) - site.offset - base));
+		}
+	}
+
+	std::string module_name(HMODULE module)
+	{
+		wchar_t path[MAX_PATH] {};
+		GetModuleFileNameW(module, path, MAX_PATH);
+		const std::wstring_view view { path };
+		return transcript::utf8(view.substr(view.find_last_of(L'\\') + 1));
+	}
+
+	// After the plugin is gone: is the memory its first site's stub lived in still there?
+	void report_trampoline_block()
+	{
+		const auto call = game::site(1).call;
+		std::int32_t displacement;
+		std::memcpy(&displacement, call + 1, 4);
+		MEMORY_BASIC_INFORMATION region {};
+		VirtualQuery(call + 5 + displacement, &region, sizeof region);
+		transcript::note("after unload: stub region=0x{:X} state={}",
+		    reinterpret_cast<std::uintptr_t>(region.AllocationBase),
+		    region.State == MEM_FREE     ? "free"
+		    : region.State == MEM_COMMIT ? "committed"
+		                                 : "reserved");
+	}
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+	const auto options = parse(argc, argv);
+	if (options.print_sites) {
+		print_sites();
+		return 0;
+	}
+	transcript::open(L"standin-transcript.txt");
+	game::init_paths();
+	transcript::note("game: install={} my-games={}", transcript::escape(game::install_root()),
+	    transcript::escape(game::my_games_root()));
+	if (options.steam) {
+		transcript::note("steam: {}", LoadLibraryW(L"steam_api64.dll") ? "loaded" : "missing");
+	}
+	start_box_watcher(options.boxes);
+	game::exercise_sites("before", options.site7_size);
+
+	const HMODULE plugin = LoadLibraryW(options.plugin.c_str());
+	if (!plugin) {
+		transcript::note("plugin: cannot load (error {})", GetLastError());
+		return 3;
+	}
+	transcript::note("plugin: loaded {}", module_name(plugin));
+	using Preload = void (*)(const void*);
+	using Load = bool (*)(const void*);
+	const auto preload = reinterpret_cast<Preload>(GetProcAddress(plugin, "SFSEPlugin_Preload"));
+	const auto load = reinterpret_cast<Load>(GetProcAddress(plugin, "SFSEPlugin_Load"));
+	if (!GetProcAddress(plugin, "SFSEPlugin_Version") || !preload || !load) {
+		transcript::note("plugin: missing exports");
+		return 3;
+	}
+
+	const auto load_interface = host::make_load_interface(options.scenario, 1);
+	preload(options.null_load_interface ? nullptr : load_interface);
+	transcript::note("preload: returned");
+	if (options.preload_twice) {
+		auto other = options.scenario;
+		other.missing.clear();
+		other.versions.clear();
+		preload(host::make_load_interface(other, 2));
+		transcript::note("preload: returned");
+	}
+	transcript::note("load: returned {}", load(load_interface) ? "true" : "false");
+
+	if (options.hammer) {
+		game::start_hammer(options.hammer);
+	}
+	for (const auto type : options.messages) {
+		host::deliver(type);
+	}
+	if (options.hammer) {
+		game::stop_hammer();
+	}
+	game::exercise_sites("after", options.site7_size);
+
+	if (options.unload) {
+		FreeLibrary(plugin);
+		report_trampoline_block();
+	}
+	transcript::note("exit: normal");
+	return 0;
+}

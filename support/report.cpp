@@ -1,0 +1,36 @@
+#include "support/report.h"
+
+#include "support/log.h"
+#include "support/own_module.h"
+#include "support/source_path.h"
+#include "support/text.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+	std::wstring body_text(std::string_view message, const std::source_location& site)
+	{
+		try {
+			const auto body = fmt::format("{}({}): {}", trim_source_path(site.file_name()), site.line(), message);
+			if (auto wide = utf8_to_wide(body)) {
+				return *wide;
+			}
+		} catch (...) {
+		}
+		return L"<character encoding error>";
+	}
+}
+
+void report_and_terminate(std::string_view message, const std::source_location& site)
+{
+	const auto body = body_text(message, site);
+	const auto caption = std::filesystem::path(own_module_path()).filename().wstring();
+
+	vlog::write(vlog::level::critical, site, message);
+	MessageBoxW(nullptr, body.c_str(), caption.empty() ? nullptr : caption.c_str(), MB_OK);
+
+	TerminateProcess(GetCurrentProcess(), 1);
+	std::_Exit(1);  // not reached: TerminateProcess does not return for the calling process
+}

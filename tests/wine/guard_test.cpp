@@ -1,0 +1,77 @@
+#include "tests/wine/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace
+{
+	using harness::Game;
+	namespace fs = harness::fs;
+
+	std::string guard_message(const std::string& my_games_data, const std::string& game_data)
+	{
+		return fmt::format(
+		    "\n\nA Data folder has been detected in Starfield's \"My Games\" folder.\n\nWith this mod installed, the "
+		    "Data folder in Starfield's \"My Games\" folder is disabled. Files located there will not load, including "
+		    "Photo Mode photos shown in the Photo Gallery and during Load Screens.\n\nThe path to this folder "
+		    "is:\n{}\n\nCopy any files contained in that Data folder to the game's Data folder, then delete the Data "
+		    "folder in \"My Games\".\n\nThe path to the game's Data folder is: \n{}\n\nWhen you have successfully "
+		    "done this, this message will stop appearing, and you will be able to launch the game.\n\nIf you are "
+		    "using MO2 or the latest Vortex, but still want to use this mod, set bMO2Compatibility in this mod's "
+		    ".ini file to true.",
+		    my_games_data, game_data);
+	}
+
+	// "main.cpp(<line>): " then the message: the report names the call in preload.
+	void expect_guard_box(const harness::Run& run, const std::string& game_data, const std::string& caption)
+	{
+		EXPECT_EQ(run.exit_code, 1u);
+		ASSERT_EQ(run.boxes.size(), 1u);
+		EXPECT_EQ(run.boxes[0].caption, caption);
+		const auto& body = run.boxes[0].body;
+		const auto prefix_end = body.find("): ");
+		ASSERT_NE(prefix_end, std::string::npos) << body;
+		EXPECT_TRUE(body.starts_with("main.cpp(")) << body;
+		EXPECT_GT(std::stoi(body.substr(9, prefix_end - 9)), 0);
+		const auto my_games_data = (harness::my_games() / "Data").string() + "\\";
+		EXPECT_EQ(body.substr(prefix_end + 3), guard_message(my_games_data, game_data));
+		EXPECT_FALSE(run.has("preload: returned"));
+	}
+}
+
+TEST(DataFolderGuard, MyGamesDataFolderEndsTheGameNamingBothFolders)
+{
+	const Game game;
+	fs::create_directories(harness::my_games() / "Data");
+	expect_guard_box(game.run(), (game.root / "Data").string(), "Vantrel.dll");
+}
+
+TEST(DataFolderGuard, CaptionIsThePluginFilesCurrentName)
+{
+	const Game game;
+	fs::rename(game.plugins() / "Vantrel.dll", game.plugins() / "Renamed.dll");
+	fs::create_directories(harness::my_games() / "Data");
+	expect_guard_box(
+	    game.run({ L"--plugin=Data\\SFSE\\Plugins\\Renamed.dll" }), (game.root / "Data").string(), "Renamed.dll");
+}
+
+TEST(DataFolderGuard, InstallFolderAtADriveRootKeepsBothBackslashes)
+{
+	// T: is mapped to a folder of the prefix, so the game can sit at a drive root.
+	const Game game { "T:\\" };
+	fs::create_directories(harness::my_games() / "Data");
+	expect_guard_box(game.run(), "T:\\\\Data", "Vantrel.dll");
+}
+
+TEST(DataFolderGuard, WithoutThatFolderPreloadReturnsAndLoadRuns)
+{
+	const Game game;
+	fs::create_directories(harness::my_games());  // My Games\Starfield, but no Data in it
+	const auto run = game.run();
+	EXPECT_EQ(run.exit_code, 0u);
+	EXPECT_TRUE(run.boxes.empty());
+	EXPECT_TRUE(run.has("preload: returned"));
+	EXPECT_TRUE(run.has("load: returned true"));
+	EXPECT_TRUE(run.has("exit: normal"));
+}

@@ -1,0 +1,166 @@
+#include "tests/wine/harness.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace harness
+{
+	namespace
+	{
+		std::string unescape(std::string_view text)
+		{
+			std::string out;
+			for (std::size_t i = 0; i < text.size(); ++i) {
+				if (text[i] == '\\' && i + 1 < text.size()) {
+					const char next = text[++i];
+					out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+				} else {
+					out += text[i];
+				}
+			}
+			return out;
+		}
+
+		std::wstring quote(const std::wstring& arg)
+		{
+			return arg.find_first_of(L" \t\"") == std::wstring::npos ? arg : L"\"" + arg + L"\"";
+		}
+
+		std::string test_name()
+		{
+			const auto info = ::testing::UnitTest::GetInstance()->current_test_info();
+			auto name = std::string { info->test_suite_name() } + "." + info->name();
+			std::ranges::replace(name, '/', '_');
+			return name;
+		}
+	}
+
+	fs::path bin_dir()
+	{
+		wchar_t path[MAX_PATH] {};
+		GetModuleFileNameW(nullptr, path, MAX_PATH);
+		return fs::path { path }.parent_path();
+	}
+
+	fs::path documents()
+	{
+		PWSTR text = nullptr;
+		SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &text);
+		fs::path path { text };
+		CoTaskMemFree(text);
+		return path;
+	}
+
+	fs::path my_games()
+	{
+		return documents() / "My Games" / "Starfield";
+	}
+
+	fs::path log_file()
+	{
+		return my_games() / "SFSE" / "Logs" / "Vantrel.log";
+	}
+
+	std::string read_file(const fs::path& path)
+	{
+		std::ifstream file { path, std::ios::binary };
+		std::ostringstream bytes;
+		bytes << file.rdbuf();
+		return bytes.str();
+	}
+
+	void write_file(const fs::path& path, std::string_view bytes)
+	{
+		fs::create_directories(path.parent_path());
+		std::ofstream file { path, std::ios::binary | std::ios::trunc };
+		file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	}
+
+	bool Run::has(std::string_view line) const
+	{
+		return std::ranges::find(transcript, line) != transcript.end();
+	}
+
+	std::string Run::after(std::string_view prefix) const
+	{
+		for (const auto& line : transcript) {
+			if (line.starts_with(prefix)) {
+				return line.substr(prefix.size());
+			}
+		}
+		return {};
+	}
+
+	std::vector<std::string> Run::starting(std::string_view prefix) const
+	{
+		std::vector<std::string> lines;
+		for (const auto& line : transcript) {
+			if (line.starts_with(prefix)) {
+				lines.push_back(line);
+			}
+		}
+		return lines;
+	}
+
+	Game::Game() : Game(bin_dir().parent_path() / "wine-games" / test_name()) {}
+
+	Game::Game(const fs::path& a_root) : root(a_root)
+	{
+		// Emptied rather than removed: the root may be a drive's root, which lists
+		// as "not found" while it is empty.
+		std::error_code empty_root;
+		for (const auto& entry : fs::directory_iterator { root, empty_root }) {
+			fs::remove_all(entry.path());
+		}
+		fs::remove_all(documents() / "My Games");
+		fs::create_directories(plugins());
+		for (const auto* file : { L"Starfield.exe", L"StarfieldNoVersion.exe", L"steam_api64.dll" }) {
+			fs::copy_file(bin_dir() / file, root / file);
+		}
+		fs::copy_file(bin_dir() / "Vantrel.dll", plugins() / "Vantrel.dll");
+	}
+
+	Run Game::run(const std::vector<std::wstring>& args, const std::wstring& exe) const
+	{
+		const auto program = root / exe;
+		std::wstring command = quote(program.wstring());
+		for (const auto& arg : args) {
+			command += L" " + quote(arg);
+		}
+		STARTUPINFOW startup {};
+		startup.cb = sizeof startup;
+		PROCESS_INFORMATION process {};
+		Run run;
+		if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
+		        &startup, &process)) {
+			ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+			return run;
+		}
+		if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+			TerminateProcess(process.hProcess, 0xDEAD);
+			WaitForSingleObject(process.hProcess, INFINITE);
+			ADD_FAILURE() << "the stand-in did not end within 60 s";
+		}
+		GetExitCodeProcess(process.hProcess, &run.exit_code);
+		CloseHandle(process.hThread);
+		CloseHandle(process.hProcess);
+
+		std::istringstream lines { read_file(root / "standin-transcript.txt") };
+		for (std::string line; std::getline(lines, line);) {
+			run.transcript.push_back(unescape(line));
+		}
+		for (std::size_t i = 0; i + 2 < run.transcript.size(); ++i) {
+			const auto& line = run.transcript[i];
+			if (line.starts_with("box caption: ")) {
+				run.boxes.push_back(
+				    { line.substr(13), run.transcript[i + 1].substr(10), run.transcript[i + 2].substr(12) });
+			}
+		}
+		run.log = read_file(log_file());
+		return run;
+	}
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Runs the real plugin inside the stand-in game, each test in a fresh install
+// folder of its own, and reads back what the stand-in and the plugin wrote.
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace harness
+{
+	namespace fs = std::filesystem;
+
+	// The folder of the build's Windows programs: the plugin, the stand-in and this test.
+	fs::path bin_dir();
+	fs::path documents();
+	fs::path my_games();  // Documents\My Games\Starfield
+	fs::path log_file();  // Documents\My Games\Starfield\SFSE\Logs\Vantrel.log
+
+	std::string read_file(const fs::path& path);
+	void write_file(const fs::path& path, std::string_view bytes);
+
+	struct MessageBoxSeen
+	{
+		std::string caption;
+		std::string body;
+		std::string answer;
+	};
+
+	struct Run
+	{
+		DWORD exit_code = 0;
+		std::vector<std::string> transcript;  // lines as written, values unescaped
+		std::vector<MessageBoxSeen> boxes;
+		std::string log;  // the log file after the run, empty if none
+
+		bool has(std::string_view line) const;
+		// The rest of the first line that starts with the prefix; empty if there is none.
+		std::string after(std::string_view prefix) const;
+		std::vector<std::string> starting(std::string_view prefix) const;
+	};
+
+	struct Game
+	{
+		// A fresh install folder named after the running test, with the stand-in,
+		// steam_api64.dll and the plugin in Data\SFSE\Plugins. Also clears
+		// Documents\My Games, so each test starts without a log or a Data folder.
+		Game();
+		explicit Game(const fs::path& root);
+
+		fs::path root;
+		fs::path plugins() const { return root / "Data" / "SFSE" / "Plugins"; }
+
+		Run run(const std::vector<std::wstring>& args = {}, const std::wstring& exe = L"Starfield.exe") const;
+	};
+}

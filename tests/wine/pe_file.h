@@ -1,0 +1,18 @@
+#pragma once
+// Reads a PE file's export and import directories from its bytes on disk.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pe_file
+{
+	struct Image
+	{
+		std::string export_name;  // the name the export directory gives the library
+		std::map<std::string, std::vector<std::uint8_t>> export_bytes;  // exported name -> 0x260 bytes at it
+		std::vector<std::string> imports;                               // imported DLL names
+	};
+
+	Image read(const std::string& bytes);
+}
