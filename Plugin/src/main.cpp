@@ -1,6 +1,7 @@
 #include "Plugin/src/data_folder_guard.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/plugin_info.h"
+#include "Plugin/src/settings.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
 
@@ -26,8 +27,9 @@ extern "C" [[gnu::used]] const SFSE::PluginVersionData SFSEPlugin_Version = Make
 
 extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface*) noexcept
 {
+	LoadSettings();
 	CaptureGameRootPath();
-	RunDataFolderGuard(false);
+	RunDataFolderGuard(*bMO2Compatibility);
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
