@@ -28,7 +28,6 @@ namespace DKUtil::Config::detail
 		const std::string& GetKey() const noexcept { return _key; }
 		const std::string& GetSection() const noexcept { return _section; }
 		T GetData() const noexcept { return _data; }
-		T operator*() const noexcept { return _data; }
 		void SetData(T value) noexcept { _data = value; }
 
 	private:

@@ -16,8 +16,6 @@
 
 namespace DKUtil::Config::detail
 {
-	// Only Boolean settings can be bound (ConfigProxy::BindSetting), so every
-	// bound setting is read and written as one.
 	namespace
 	{
 		bool equals_in_upper_case(std::string_view text, std::string_view word)
@@ -40,7 +38,7 @@ namespace DKUtil::Config::detail
 			return std::nullopt;
 		}
 
-		std::string_view boolean_text(bool value)
+		const char* boolean_text(bool value)
 		{
 			return value ? "true" : "false";
 		}
@@ -85,7 +83,7 @@ namespace DKUtil::Config::detail
 				if (binding == _map.end()) {
 					continue;
 				}
-				auto& setting = static_cast<Boolean&>(*binding->second.first);
+				auto& setting = static_cast<Boolean&>(*binding->second.first);  // only Booleans can be bound
 				if (const auto parsed = parse_boolean(value)) {
 					setting.SetData(*parsed);
 				} else {
@@ -107,8 +105,9 @@ namespace DKUtil::Config::detail
 			const auto& [setting, section] = binding;
 			const std::string key_name { key };
 			const std::string section_name { section };
-			const auto value = boolean_text(static_cast<const Boolean&>(*setting).GetData());
-			if (_ini.SetValue(section_name.c_str(), key_name.c_str(), value.data()) < 0) {
+			const auto value =
+			    boolean_text(static_cast<const Boolean&>(*setting).GetData());  // only Booleans are bound
+			if (_ini.SetValue(section_name.c_str(), key_name.c_str(), value) < 0) {
 				report_error_prompt(fmt::format("DKU_C: Parser#{}: failed generating default value\nFile: {}\nKey: {}, "
 				                                "Section: {}Type: {}\nValue: {}",
 				    _id, _filepath, key, section, to_enum_name(setting->GetType()), value));

@@ -29,7 +29,7 @@ extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface*) noexcept
 {
 	LoadSettings();
 	CaptureGameRootPath();
-	RunDataFolderGuard(*bMO2Compatibility);
+	RunDataFolderGuard(bMO2Compatibility.GetData());
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept

@@ -128,7 +128,7 @@ TEST(ConfigParse, ValueTextsAndWhereTheKeyStands)
 
 		proxy.GetParser().Parse(test.text.c_str());
 
-		EXPECT_EQ(*setting, test.value);
+		EXPECT_EQ(setting.GetData(), test.value);
 		std::vector<std::string> expected;
 		for (const auto& value : test.mismatched) {
 			expected.push_back(mismatch(proxy.GetId(), value));
@@ -154,15 +154,15 @@ TEST_F(Settings, BindingGivesTheDefaultAndKeepsTheFirstSettingOfAKey)
 	Boolean other { "bMO2Compatibility", "Other" };
 	proxy.BindSetting(setting, true);
 	proxy.BindSetting(other, true);
-	EXPECT_TRUE(*setting);
-	EXPECT_TRUE(*other);
+	EXPECT_TRUE(setting.GetData());
+	EXPECT_TRUE(other.GetData());
 
 	proxy.GetParser().Parse(general("0").c_str());
-	EXPECT_FALSE(*setting);
-	EXPECT_TRUE(*other);  // never bound: the key already was
+	EXPECT_FALSE(setting.GetData());
+	EXPECT_TRUE(other.GetData());  // never bound: the key already was
 
 	proxy.BindSetting(setting, true);
-	EXPECT_TRUE(*setting);
+	EXPECT_TRUE(setting.GetData());
 }
 
 TEST_F(Settings, MissingFileReportsTheLoadFailureWithItsErrno)
@@ -170,7 +170,7 @@ TEST_F(Settings, MissingFileReportsTheLoadFailureWithItsErrno)
 	proxy.BindSetting(setting, false);
 	proxy.GetParser().Parse(nullptr);  // natively no Data\SFSE\Plugins\Vantrel.ini exists
 
-	EXPECT_FALSE(*setting);
+	EXPECT_FALSE(setting.GetData());
 	ASSERT_EQ(prompts_seen().size(), 1u);
 	EXPECT_EQ(prompts_seen()[0].detail,
 	    fmt::format(
@@ -189,7 +189,7 @@ TEST_F(Settings, FileIsReadWholeFromItsPath)
 
 	ini.Parse(nullptr);
 
-	EXPECT_TRUE(*setting);
+	EXPECT_TRUE(setting.GetData());
 	EXPECT_TRUE(prompts_seen().empty());
 }
 

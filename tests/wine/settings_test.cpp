@@ -75,15 +75,21 @@ TEST(SettingsFile, FirstStartCreatesTheDefaultFileAndTheGuardStaysOn)
 
 TEST(SettingsFile, ExistingFileIsNeverRewritten)
 {
-	for (const std::string_view bytes : { std::string_view { "" }, std::string_view { "[General]\nOther = 1\n" },
-	         std::string_view { "[General]\r\nbMO2Compatibility = yes\r\n" },
-	         std::string_view { "[General]\r\nbmo2compatibility = true\r\n" },
-	         std::string_view { "\xEF\xBB\xBF[Other]\r\nbMO2Compatibility = 1\r\n" } }) {
-		SCOPED_TRACE(std::string { bytes });
+	struct Case
+	{
+		std::string_view bytes;
+		std::size_t prompts;
+	};
+	for (const auto& test :
+	    { Case { "", 0 }, Case { "[General]\nOther = 1\n", 0 }, Case { "[General]\r\nbMO2Compatibility = yes\r\n", 1 },
+	        Case { "[General]\r\nbmo2compatibility = true\r\n", 0 },
+	        Case { "\xEF\xBB\xBF[Other]\r\nbMO2Compatibility = 1\r\n", 0 } }) {
+		SCOPED_TRACE(std::string { test.bytes });
 		const Game game;
-		harness::write_file(settings_file(game), bytes);
+		harness::write_file(settings_file(game), test.bytes);
 		const auto run = game.run();
-		EXPECT_EQ(harness::read_file(settings_file(game)), bytes);
+		EXPECT_EQ(harness::read_file(settings_file(game)), test.bytes);
+		EXPECT_EQ(run.boxes.size(), test.prompts);
 		expect_game_ran(run);
 	}
 }
@@ -120,6 +126,16 @@ TEST(SettingsFile, NoToAPromptLetsTheGameRun)
 	ASSERT_EQ(run.boxes.size(), 1u);
 	expect_prompt(run.boxes[0], "Ini::err_mismatch(", mismatch_detail("yes"));
 	expect_game_ran(run);
+}
+
+TEST(SettingsFile, PromptCaptionIsThePluginNameWhateverItsFileIsCalled)
+{
+	const Game game;
+	fs::rename(game.plugins() / "Vantrel.dll", game.plugins() / "Renamed.dll");
+	harness::write_file(settings_file(game), "[General]\r\nbMO2Compatibility = 2\r\n");
+	const auto run = game.run({ L"--plugin=Data\\SFSE\\Plugins\\Renamed.dll" });
+	ASSERT_EQ(run.boxes.size(), 1u);
+	expect_prompt(run.boxes[0], "Ini::err_mismatch(", mismatch_detail("2"));
 }
 
 TEST(SettingsFile, YesToAPromptEndsTheGameWithFAIL)
