@@ -3,6 +3,8 @@
 #include "Plugin/src/plugin_info.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
+#include "support/log.h"
+#include "support/logger.h"
 
 #include <algorithm>
 
@@ -26,11 +28,15 @@ extern "C" [[gnu::used]] const SFSE::PluginVersionData SFSEPlugin_Version = Make
 
 extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface*) noexcept
 {
+	DKUtil::Logger::Init(Plugin::kName, Plugin::kVersionText);
+	vlog::info("{} v{} preloaded", Plugin::kName, Plugin::kVersion);
+
 	CaptureGameRootPath();
 	RunDataFolderGuard(false);
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
 {
+	vlog::info("{} v{} loaded", Plugin::kName, Plugin::kVersion);
 	return true;
 }
