@@ -1,6 +1,7 @@
 #include "Plugin/src/data_folder_guard.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/plugin_info.h"
+#include "SFSE/API.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
 
@@ -20,17 +21,22 @@ namespace
 		record.compatibleVersions[0] = Plugin::kGameVersion.pack();
 		return record;
 	}
+
+	// No hooks exist yet, so every message is ignored.
+	void OnHostMessage(SFSE::MessagingInterface::Message*) noexcept {}
 }
 
 extern "C" [[gnu::used]] const SFSE::PluginVersionData SFSEPlugin_Version = MakeVersionRecord();
 
-extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface*) noexcept
+extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 {
+	SFSE::Init(a_sfse);
 	CaptureGameRootPath();
 	RunDataFolderGuard(false);
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
 {
+	SFSE::MessagingInterface::RegisterListener("SFSE", OnHostMessage);
 	return true;
 }
