@@ -93,8 +93,8 @@ namespace REL
 			const auto section = read<SectionHeader>(first_section + i * sizeof(SectionHeader));
 			const auto rule = std::ranges::find_if(kRules, [&](const auto& r) { return matches(r, section); });
 			if (rule != std::end(kRules)) {
-				segments[static_cast<std::size_t>(rule - std::begin(kRules))] = { base, base + section.virtual_address,
-					section.virtual_size };
+				const auto kind = static_cast<std::size_t>(rule - std::begin(kRules));
+				segments[kind] = { base, base + section.virtual_address, section.virtual_size };
 			}
 		}
 		return segments;
