@@ -51,6 +51,14 @@ namespace
 		EXPECT_EQ(parts[4].str(), detail);
 	}
 
+	// The prompt logs its detail at level critical, from the kit's own file, before the box.
+	void expect_critical_line(const harness::Run& run, std::string_view detail)
+	{
+		const auto record = run.log.find("][critical](Ini.cpp:");
+		ASSERT_NE(record, std::string::npos) << run.log;
+		EXPECT_NE(run.log.find(fmt::format(") {}\r\n", detail), record), std::string::npos) << run.log;
+	}
+
 	void expect_game_ran(const harness::Run& run)
 	{
 		EXPECT_EQ(run.exit_code, 0u);
@@ -125,6 +133,7 @@ TEST(SettingsFile, NoToAPromptLetsTheGameRun)
 	const auto run = game.run();
 	ASSERT_EQ(run.boxes.size(), 1u);
 	expect_prompt(run.boxes[0], "Ini::err_mismatch(", mismatch_detail("yes"));
+	expect_critical_line(run, mismatch_detail("yes"));
 	expect_game_ran(run);
 }
 
@@ -147,6 +156,7 @@ TEST(SettingsFile, YesToAPromptEndsTheGameWithFAIL)
 	EXPECT_EQ(run.boxes[0].answer, "yes");
 	EXPECT_EQ(run.exit_code, kExitGameCode);
 	EXPECT_FALSE(run.has("preload: returned"));
+	expect_critical_line(run, mismatch_detail("yes"));
 }
 
 TEST(SettingsFile, UnreadableFileIsReportedAndNotReplaced)
