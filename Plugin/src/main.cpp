@@ -3,6 +3,7 @@
 #include "Plugin/src/plugin_info.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
+#include "SFSE/Trampoline.h"
 #include "support/log.h"
 #include "support/logger.h"
 
@@ -38,5 +39,6 @@ extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface*) noexcept
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
 {
 	vlog::info("{} v{} loaded", Plugin::kName, Plugin::kVersion);
+	SFSE::alloc_trampoline(128);
 	return true;
 }

@@ -2,7 +2,7 @@
 
 #include "tests/native/fake_memory.h"
 #include "tests/native/fake_report.h"
-#include "tests/native/log_capture.h"
+#include "tests/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -28,6 +28,9 @@ public:
 		std::vector<std::string> lines;
 		std::istringstream text { stream_.str() };
 		for (std::string line; std::getline(text, line);) {
+			if (line.ends_with('\r')) {
+				line.pop_back();
+			}
 			lines.push_back(line);
 		}
 		return lines;
