@@ -2,7 +2,7 @@
 
 #include "tests/native/fake_memory.h"
 #include "tests/native/fake_report.h"
-#include "tests/log_capture.h"
+#include "tests/native/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,8 @@ TEST_F(TrampolineBlock, FreshBlockIsAllBreakpointsAndItsUseIsLoggedAtDebug)
 	trampoline.set_memory(block.data(), block.size(), {});
 	EXPECT_TRUE(std::ranges::all_of(block, [](unsigned char byte) { return byte == 0xCC; }));
 	trampoline.write_call5(site(0), destination(0));
-	EXPECT_EQ(log.lines(), (std::vector<std::string> { "debug Default Trampoline => 0B / 128B (00.00%)",
-	                           "debug Default Trampoline => 14B / 128B (10.94%)" }));
+	EXPECT_EQ(log.lines(), (std::vector<std::string> { "debug: Default Trampoline => 0B / 128B (00.00%)",
+	                           "debug: Default Trampoline => 14B / 128B (10.94%)" }));
 }
 
 TEST_F(TrampolineBlock, NineDestinationsFitTheTenthEndsWithTheReport)

@@ -2,8 +2,9 @@
 
 #include "tests/native/fake_memory.h"
 #include "tests/native/fake_report.h"
-#include "tests/log_capture.h"
+#include "tests/native/log_capture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -100,7 +101,7 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 	EXPECT_EQ(bytes_at(site()), before);
 	EXPECT_TRUE(memory.flushes.empty());
 	EXPECT_EQ(log.lines().back(),
-	    fmt::format("error VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", site()));
+	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", site()));
 }
 
 namespace

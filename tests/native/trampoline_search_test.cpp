@@ -2,7 +2,7 @@
 
 #include "tests/native/fake_memory.h"
 #include "tests/native/fake_report.h"
-#include "tests/log_capture.h"
+#include "tests/native/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(TrampolineSearch, RefusedAllocationIsAWarningAndTheSearchGoesOn)
 		unused(kLower + 0x20000, kUpper) };
 	memory.refused_allocations = { kLower };
 	EXPECT_EQ(search(), reinterpret_cast<void*>(kLower + 0x20000));
-	EXPECT_EQ(log.lines(), (std::vector<std::string> { "warning VirtualAlloc failed with code: 0x000001E7" }));
+	EXPECT_EQ(log.lines(), (std::vector<std::string> { "warning: VirtualAlloc failed with code: 0x000001E7" }));
 }
 
 TEST_F(TrampolineSearch, FailedQueryIsAnErrorAndGivesNoMemory)
@@ -77,7 +77,7 @@ TEST_F(TrampolineSearch, FailedQueryIsAnErrorAndGivesNoMemory)
 	EXPECT_EQ(search(), nullptr);
 	EXPECT_EQ(memory.queries, (std::vector<std::uintptr_t> { kLower, kLower + 0x10000 }));
 	EXPECT_TRUE(memory.allocations.empty());
-	EXPECT_EQ(log.lines(), (std::vector<std::string> { "error VirtualQuery failed with code: 0x00000057" }));
+	EXPECT_EQ(log.lines(), (std::vector<std::string> { "error: VirtualQuery failed with code: 0x00000057" }));
 }
 
 TEST_F(TrampolineSearch, NothingUsableInTheWindowEndsWithTheReport)

@@ -4,8 +4,9 @@
 #include "SFSE/BranchLayout.h"
 #include "SFSE/Trampoline.h"
 #include "SFSE/WindowsTrampolineMemory.h"
-#include "tests/log_capture.h"
+#include "tests/native/log_capture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -126,16 +127,16 @@ TEST_F(TrampolineInProcess, OwnBlockNearTheCodeCarriesTheCallAndIsReleasedWithTh
 
 TEST_F(TrampolineInProcess, StubReachesADestinationFarBeyondACallsReach)
 {
-	const auto far = page_near(own_code_end() + 4 * kReach);
-	ASSERT_NE(far, 0u);
-	std::memcpy(reinterpret_cast<void*>(far), kAnswerThree, sizeof kAnswerThree);
-	ASSERT_FALSE(SFSE::branch_displacement(site(), far)) << "not far enough to need the stub";
+	const auto distant = page_near(own_code_end() + 4 * kReach);
+	ASSERT_NE(distant, 0u);
+	std::memcpy(reinterpret_cast<void*>(distant), kAnswerThree, sizeof kAnswerThree);
+	ASSERT_FALSE(SFSE::branch_displacement(site(), distant)) << "not distant enough to need the stub";
 
 	SFSE::Trampoline trampoline { "Default Trampoline", memory };
 	trampoline.create(128);
-	trampoline.write_call5(site(), far);
+	trampoline.write_call5(site(), distant);
 	EXPECT_EQ(call_page(), 3);
-	VirtualFree(reinterpret_cast<void*>(far), 0, MEM_RELEASE);
+	VirtualFree(reinterpret_cast<void*>(distant), 0, MEM_RELEASE);
 }
 
 TEST_F(TrampolineInProcess, HostMemoryIsNeverGivenBack)
@@ -165,7 +166,7 @@ TEST_F(TrampolineInProcess, SiteThatCannotBeMadeWritableStaysAndIsLogged)
 	EXPECT_EQ(region_of(site()).State, static_cast<DWORD>(MEM_RESERVE));
 	const auto lines = log.lines();
 	ASSERT_FALSE(lines.empty());
-	EXPECT_EQ(
-	    lines.back(), fmt::format("error VirtualProtect failed with code: 0x{:08X}; the call at 0x{:X} stays unpatched",
-	                      static_cast<unsigned>(ERROR_INVALID_ADDRESS), site()));
+	EXPECT_EQ(lines.back(),
+	    fmt::format("error: VirtualProtect failed with code: 0x{:08X}; the call at 0x{:X} stays unpatched",
+	        static_cast<unsigned>(ERROR_INVALID_ADDRESS), site()));
 }
