@@ -1,6 +1,7 @@
 // The trampoline in this process, with the system's memory: this test
 // program's own code stands in for the game's.
 #include "REL/Module.h"
+#include "SFSE/API.h"
 #include "SFSE/BranchLayout.h"
 #include "SFSE/Trampoline.h"
 #include "SFSE/WindowsTrampolineMemory.h"
@@ -169,4 +170,21 @@ TEST_F(TrampolineInProcess, SiteThatCannotBeMadeWritableStaysAndIsLogged)
 	EXPECT_EQ(lines.back(),
 	    fmt::format("error: VirtualProtect failed with code: 0x{:08X}; the call at 0x{:X} stays unpatched",
 	        static_cast<unsigned>(ERROR_INVALID_ADDRESS), site()));
+}
+
+TEST_F(TrampolineInProcess, WithoutAHostTheDefaultTrampolineGetsABlockNearTheGameCode)
+{
+	ASSERT_EQ(SFSE::trampoline_interface(), nullptr);
+	auto& trampoline = SFSE::default_trampoline();
+	ASSERT_EQ(&trampoline, &SFSE::default_trampoline());
+	ASSERT_EQ(trampoline.capacity(), 0u);
+	LogCapture log;
+	SFSE::alloc_trampoline(128);
+	EXPECT_EQ(trampoline.capacity(), 128u);
+	EXPECT_EQ(log.lines(), (std::vector<std::string> { "debug: Default Trampoline => 0B / 128B (00.00%)" }));
+
+	trampoline.write_call5(site(), address_of(replacement_answer));
+	EXPECT_EQ(call_page(), 2);
+	EXPECT_GE(stub(), own_code_end() - kReach);
+	EXPECT_LE(stub(), own_code_end() + kReach);
 }
