@@ -1,5 +1,6 @@
 #pragma once
 // The two instructions the trampoline writes, byte for byte.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -14,15 +15,18 @@ namespace SFSE
 		std::uint64_t destination;
 	};
 	static_assert(sizeof(JumpStub) == 14);
+	static_assert(offsetof(JumpStub, displacement) == 2);
+	static_assert(offsetof(JumpStub, destination) == 6);
 
-	// call rel32, counted from the end of the instruction (E8 for a call):
-	// E8 r0 r1 r2 r3
+	// A 5-byte relative branch, its displacement counted from the end of the instruction:
+	// E8 r0 r1 r2 r3 (call)
 	struct [[gnu::packed]] CallPatch
 	{
 		std::uint8_t opcode;
 		std::int32_t displacement;
 	};
 	static_assert(sizeof(CallPatch) == 5);
+	static_assert(offsetof(CallPatch, displacement) == 1);
 
 	inline constexpr std::uint8_t kCallOpcode = 0xE8;
 

@@ -21,12 +21,16 @@ namespace SFSE
 
 	void Trampoline::create(std::size_t size, void* hint)
 	{
-		const auto near = hint ? reinterpret_cast<std::uintptr_t>(hint) : memory_.game_code_end();
-		const auto block = do_create(size, near);
+		const auto around = hint ? reinterpret_cast<std::uintptr_t>(hint) : memory_.game_code_end();
+		const auto block = do_create(size, around);
 		if (!block) {
 			report_and_terminate("failed to create trampoline");
 		}
-		set_memory(block, size, [&memory = memory_](void* a_block, std::size_t) { memory.release(a_block); });
+		set_memory(block, size, [&memory = memory_](void* a_block, std::size_t) {
+			if (!memory.release(a_block)) {
+				vlog::error("VirtualFree failed with code: 0x{:08X}", memory.last_error());
+			}
+		});
 	}
 
 	void* Trampoline::do_create(std::size_t size, std::uintptr_t hint)

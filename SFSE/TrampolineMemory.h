@@ -24,8 +24,8 @@ namespace SFSE
 		virtual std::optional<Region> query(std::uintptr_t address) = 0;
 		// Reserves and commits writable, executable memory at exactly that address; null on failure.
 		virtual void* allocate(std::uintptr_t address, std::size_t size) = 0;
-		// Gives back a whole reservation made by allocate.
-		virtual void release(void* block) = 0;
+		// Gives back a whole reservation made by allocate; false if refused.
+		virtual bool release(void* block) = 0;
 		// Makes code writable; the previous protection, or none if refused.
 		virtual std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) = 0;
 		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) = 0;

@@ -27,10 +27,9 @@ namespace SFSE
 		return VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
 	}
 
-	void WindowsTrampolineMemory::release(void* block)
+	bool WindowsTrampolineMemory::release(void* block)
 	{
-		// Runs as the process ends, when there is no one left to tell of a failure.
-		VirtualFree(block, 0, MEM_RELEASE);
+		return VirtualFree(block, 0, MEM_RELEASE) != 0;
 	}
 
 	std::optional<std::uint32_t> WindowsTrampolineMemory::make_writable(std::uintptr_t address, std::size_t size)

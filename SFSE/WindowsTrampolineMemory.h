@@ -10,7 +10,7 @@ namespace SFSE
 		std::size_t allocation_granularity() override;
 		std::optional<Region> query(std::uintptr_t address) override;
 		void* allocate(std::uintptr_t address, std::size_t size) override;
-		void release(void* block) override;
+		bool release(void* block) override;
 		std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override;
 		void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) override;
 		void flush_instruction_cache(std::uintptr_t address, std::size_t size) override;

@@ -20,6 +20,7 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	std::uintptr_t code_end = 0;
 	std::set<std::uintptr_t> refused_allocations;
 	bool refuse_protection = false;
+	bool refuse_release = false;
 	// Where allocations land; by default the fake address itself, never touched.
 	void* hand_out = nullptr;
 
@@ -60,7 +61,14 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		return hand_out ? hand_out : reinterpret_cast<void*>(address);
 	}
 
-	void release(void* block) override { releases.push_back(block); }
+	bool release(void* block) override
+	{
+		releases.push_back(block);
+		if (refuse_release) {
+			error = kInvalidParameter;
+		}
+		return !refuse_release;
+	}
 
 	std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override
 	{

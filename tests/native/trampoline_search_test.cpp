@@ -133,3 +133,15 @@ TEST_F(TrampolineSearch, CreateWithoutHintSearchesFromTheGameCodesEndAndReleases
 	}
 	EXPECT_EQ(memory.releases, (std::vector<void*> { block.data() }));
 }
+
+TEST_F(TrampolineSearch, RefusedReleaseIsAnError)
+{
+	alignas(16) std::array<unsigned char, 128> block {};
+	memory.hand_out = block.data();
+	memory.map = { unused(kLower, kUpper) };
+	memory.refuse_release = true;
+	trampoline.create(128, reinterpret_cast<void*>(kHint));
+	trampoline.release();
+	EXPECT_EQ(memory.releases, (std::vector<void*> { block.data() }));
+	EXPECT_EQ(log.lines().back(), "error: VirtualFree failed with code: 0x00000057");
+}
