@@ -1,6 +1,7 @@
 #include "Plugin/src/data_folder_guard.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/plugin_info.h"
+#include "Plugin/src/settings.h"
 #include "SFSE/API.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
@@ -37,8 +38,9 @@ extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 	DKUtil::Logger::Init(Plugin::kName, Plugin::kVersionText);
 	vlog::info("{} v{} preloaded", Plugin::kName, Plugin::kVersion);
 
+	LoadSettings();
 	CaptureGameRootPath();
-	RunDataFolderGuard(false);
+	RunDataFolderGuard(bMO2Compatibility.GetData());
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
