@@ -5,6 +5,7 @@
 #include "SFSE/API.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
+#include "SFSE/Trampoline.h"
 #include "support/log.h"
 #include "support/logger.h"
 
@@ -45,6 +46,7 @@ extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
 {
 	vlog::info("{} v{} loaded", Plugin::kName, Plugin::kVersion);
+	SFSE::alloc_trampoline(128);
 	SFSE::MessagingInterface::RegisterListener("SFSE", OnHostMessage);
 	return true;
 }
