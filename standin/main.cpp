@@ -15,6 +15,8 @@
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --unload               unload the plugin at the end and report its trampoline block
 //   --sites                print "id offset" for each site's address library entry and exit
+//   --cd=PATH              the current directory from just before the plugin loads (Wine
+//                          cannot start a process in a folder over MAX_PATH characters)
 #include "standin/boxes.h"
 #include "standin/game.h"
 #include "standin/host.h"
@@ -31,6 +33,7 @@ namespace
 	struct Options
 	{
 		std::wstring plugin = L"Data\\SFSE\\Plugins\\Vantrel.dll";
+		std::wstring directory;
 		bool null_load_interface = false;
 		bool preload_twice = false;
 		bool steam = true;
@@ -98,6 +101,8 @@ namespace
 				options.site7_size = std::stoull(value);
 			} else if (key == "--unload") {
 				options.unload = true;
+			} else if (key == "--cd") {
+				options.directory = wide.substr(equals + 1);
 			} else if (key == "--sites") {
 				options.print_sites = true;
 			} else {
@@ -159,6 +164,10 @@ int wmain(int argc, wchar_t** argv)
 	start_box_watcher(options.boxes);
 	game::exercise_sites("before", options.site7_size);
 
+	if (!options.directory.empty() && !SetCurrentDirectoryW(options.directory.c_str())) {
+		transcript::note("cd: failed (error {})", GetLastError());
+		return 3;
+	}
 	const HMODULE plugin = LoadLibraryW(options.plugin.c_str());
 	if (!plugin) {
 		transcript::note("plugin: cannot load (error {})", GetLastError());

@@ -1,5 +1,7 @@
 #include "tests/wine/harness.h"
 
+#include "tests/wine/long_path_process.h"
+
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -37,6 +39,22 @@ namespace harness
 			std::ranges::replace(name, '/', '_');
 			return name;
 		}
+
+		HANDLE start(const fs::path& program, std::wstring command, const fs::path& directory)
+		{
+			if (program.native().size() >= MAX_PATH) {
+				return start_long_path_process(program, command, directory);
+			}
+			STARTUPINFOW startup {};
+			startup.cb = sizeof startup;
+			PROCESS_INFORMATION process {};
+			if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+			        &startup, &process)) {
+				return nullptr;
+			}
+			CloseHandle(process.hThread);
+			return process.hProcess;
+		}
 	}
 
 	fs::path bin_dir()
@@ -49,8 +67,8 @@ namespace harness
 	fs::path documents()
 	{
 		PWSTR text = nullptr;
-		SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &text);
-		fs::path path { text };
+		const bool found = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &text) == S_OK;
+		fs::path path = found ? fs::path { text } : fs::path {};
 		CoTaskMemFree(text);
 		return path;
 	}
@@ -131,23 +149,19 @@ namespace harness
 		for (const auto& arg : args) {
 			command += L" " + quote(arg);
 		}
-		STARTUPINFOW startup {};
-		startup.cb = sizeof startup;
-		PROCESS_INFORMATION process {};
 		Run run;
-		if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
-		        &startup, &process)) {
-			ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+		const HANDLE process = start(program, command, root);
+		if (!process) {
+			ADD_FAILURE() << "cannot start " << program << ": error 0x" << std::hex << GetLastError();
 			return run;
 		}
-		if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-			TerminateProcess(process.hProcess, 0xDEAD);
-			WaitForSingleObject(process.hProcess, INFINITE);
+		if (WaitForSingleObject(process, 60000) != WAIT_OBJECT_0) {
+			TerminateProcess(process, 0xDEAD);
+			WaitForSingleObject(process, INFINITE);
 			ADD_FAILURE() << "the stand-in did not end within 60 s";
 		}
-		GetExitCodeProcess(process.hProcess, &run.exit_code);
-		CloseHandle(process.hThread);
-		CloseHandle(process.hProcess);
+		GetExitCodeProcess(process, &run.exit_code);
+		CloseHandle(process);
 
 		std::istringstream lines { read_file(root / "standin-transcript.txt") };
 		for (std::string line; std::getline(lines, line);) {
@@ -160,7 +174,8 @@ namespace harness
 				    { line.substr(13), run.transcript[i + 1].substr(10), run.transcript[i + 2].substr(12) });
 			}
 		}
-		run.log = read_file(log_file());
+		// Without a Documents folder the log path is relative to the install folder.
+		run.log = read_file(root / log_file());
 		return run;
 	}
 }

@@ -13,9 +13,9 @@ namespace harness
 
 	// The folder of the build's Windows programs: the plugin, the stand-in and this test.
 	fs::path bin_dir();
-	fs::path documents();
-	fs::path my_games();  // Documents\My Games\Starfield
-	fs::path log_file();  // Documents\My Games\Starfield\SFSE\Logs\Vantrel.log
+	fs::path documents();  // empty while the shell cannot give it
+	fs::path my_games();   // Documents\My Games\Starfield
+	fs::path log_file();   // Documents\My Games\Starfield\SFSE\Logs\Vantrel.log
 
 	std::string read_file(const fs::path& path);
 	void write_file(const fs::path& path, std::string_view bytes);
@@ -44,13 +44,16 @@ namespace harness
 	{
 		// A fresh install folder named after the running test, with the stand-in,
 		// steam_api64.dll and the plugin in Data\SFSE\Plugins. Also clears
-		// Documents\My Games, so each test starts without a log or a Data folder.
+		// Documents\My Games, so each test starts without a log or a Data folder
+		// (made while the Documents folder is available).
 		Game();
 		explicit Game(const fs::path& root);
 
 		fs::path root;
 		fs::path plugins() const { return root / "Data" / "SFSE" / "Plugins"; }
 
+		// exe is relative to the install folder, or a full path anywhere; the install
+		// folder is the current directory.
 		Run run(const std::vector<std::wstring>& args = {}, const std::wstring& exe = L"Starfield.exe") const;
 	};
 }
