@@ -4,7 +4,6 @@
 #include "support/documents.h"
 #include "support/log.h"
 #include "support/own_module.h"
-#include "support/text.h"
 
 #include <windows.h>
 
@@ -58,8 +57,7 @@ namespace SFSE::log
 			}
 			const auto file = *folder / fmt::format("{}.log", plugin_name());
 			auto logger = std::make_shared<spdlog::logger>("Global",
-			    spdlog::sinks_init_list { std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-			                                  wide_to_file_text(file.native()).value_or(std::string {}), true),
+			    spdlog::sinks_init_list { std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true),
 			        std::make_shared<debugger_sink>() });
 			logger->set_level(spdlog::level::info);
 			logger->flush_on(spdlog::level::info);

@@ -13,3 +13,8 @@ add_library(system_headers INTERFACE)
 target_include_directories(system_headers SYSTEM INTERFACE ${VANTREL_HEADER_LINKS})
 # Header-only fmt everywhere; spdlog is only included by the log bridge and setups.
 target_compile_definitions(system_headers INTERFACE FMT_HEADER_ONLY)
+# Log files are opened by their wide path, so a Documents folder with letters
+# outside the ANSI code page still gets its log.
+if(WIN32)
+  target_compile_definitions(system_headers INTERFACE SPDLOG_WCHAR_FILENAMES)
+endif()

@@ -2,7 +2,6 @@
 
 #include "support/documents.h"
 #include "support/log.h"
-#include "support/text.h"
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
@@ -20,8 +19,7 @@ namespace DKUtil::Logger
 			auto file =
 			    documents_folder().value_or(std::filesystem::path {}) / L"My Games\\Starfield\\SFSE\\Logs" / name;
 			file += ".log";
-			auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-			    wide_to_file_text(file.native()).value_or(std::string {}), true);
+			auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true);
 			sink->set_pattern("[%D %T][%l](%s:%#) %v");
 			auto logger = std::make_shared<spdlog::logger>("global log", std::move(sink));
 			logger->set_level(spdlog::level::info);
