@@ -13,6 +13,7 @@
 //   --no-steam             do not load steam_api64.dll (a Microsoft Store build)
 //   --hammer=N             N threads call the sites while messages are delivered
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
+//   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --unload               unload the plugin at the end and report its trampoline block
 //   --sites                print "id offset" for each site's address library entry and exit
 #include "standin/boxes.h"
@@ -37,6 +38,7 @@ namespace
 		bool unload = false;
 		bool print_sites = false;
 		int hammer = 0;
+		int break_site = 0;
 		std::uint64_t site7_size = 260;
 		std::vector<std::uint32_t> messages { 0 };
 		std::vector<std::string> boxes;
@@ -94,6 +96,8 @@ namespace
 				options.steam = false;
 			} else if (key == "--hammer") {
 				options.hammer = std::stoi(value);
+			} else if (key == "--break-site") {
+				options.break_site = std::stoi(value);
 			} else if (key == "--site7-size") {
 				options.site7_size = std::stoull(value);
 			} else if (key == "--unload") {
@@ -158,6 +162,9 @@ int wmain(int argc, wchar_t** argv)
 	}
 	start_box_watcher(options.boxes);
 	game::exercise_sites("before", options.site7_size);
+	if (options.break_site) {
+		game::break_site(options.break_site);
+	}
 
 	const HMODULE plugin = LoadLibraryW(options.plugin.c_str());
 	if (!plugin) {
