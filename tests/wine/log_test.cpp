@@ -9,20 +9,20 @@ namespace
 	using harness::Game;
 	namespace fs = harness::fs;
 
-	// Lines as the file holds them, each without its CR LF; a line that lacks the CR fails.
+	// The file's records: each ends with CR LF; a message's own line feeds stay inside its record.
 	std::vector<std::string> crlf_lines(const std::string& log)
 	{
 		std::vector<std::string> lines;
 		std::size_t start = 0;
-		for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-			EXPECT_TRUE(end > start && log[end - 1] == '\r') << "no CR LF after: " << log.substr(start, end - start);
-			lines.push_back(log.substr(start, end > start ? end - start - 1 : 0));
+		for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+			lines.push_back(log.substr(start, end - start));
 		}
-		EXPECT_EQ(start, log.size()) << "unterminated last line";
+		EXPECT_EQ(start, log.size()) << "last line does not end with CR LF: " << log.substr(start);
 		return lines;
 	}
 
-	const std::regex kFinalLine { R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\]\[(\w+)\]\(([^:]+):(\d+)\) (.*))" };
+	const std::regex kFirstLine { R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[ *\d+ *\] \[([TDIWEC])\] ([\s\S]*))" };
+	const std::regex kFinalLine { R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\]\[(\w+)\]\(([^:]+):(\d+)\) ([\s\S]*))" };
 
 	struct FinalLine
 	{
@@ -83,4 +83,31 @@ TEST(Log, PluginRunsOnWhenItsLogFolderCannotBeMade)
 	EXPECT_TRUE(run.boxes.empty());
 	EXPECT_TRUE(run.has("load: returned true"));
 	EXPECT_TRUE(run.has("exit: normal"));
+}
+
+TEST(Log, FatalReportDuringHostBindingLeavesTheFirstLoggersLines)
+{
+	// The version is read inside the host binding, after the first setup and before the final one.
+	const Game game;
+	const auto run = game.run({}, L"StarfieldNoVersion.exe");
+	ASSERT_EQ(run.exit_code, 1u);
+	const auto lines = crlf_lines(run.log);
+	ASSERT_FALSE(lines.empty());
+	std::smatch first;
+	ASSERT_TRUE(std::regex_match(lines[0], first, kFirstLine)) << lines[0];
+	EXPECT_EQ(first[1].str(), "C");
+	EXPECT_TRUE(first[2].str().starts_with("Failed to read the game version from:\n")) << first[2];
+	for (const auto& line : lines) {
+		EXPECT_FALSE(std::regex_match(line, kFinalLine)) << line;
+	}
+}
+
+TEST(Log, RefusedListenerIsAnErrorLine)
+{
+	const auto run = Game {}.run({ L"--refuse-listener" });
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto lines = final_lines(run.log);
+	ASSERT_EQ(lines.size(), 4u) << run.log;
+	EXPECT_EQ(lines[3].level, "error");
+	EXPECT_EQ(lines[3].text, "Failed to register messaging listener for SFSE");
 }
