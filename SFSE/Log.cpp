@@ -1,11 +1,11 @@
 #include "SFSE/Log.h"
 
 #include "SFSE/PluginVersionData.h"
+#include "support/documents.h"
 #include "support/log.h"
 #include "support/own_module.h"
 #include "support/text.h"
 
-#include <shlobj.h>
 #include <windows.h>
 
 #include <spdlog/sinks/basic_file_sink.h>
@@ -41,14 +41,12 @@ namespace SFSE::log
 
 	std::optional<std::filesystem::path> log_directory()
 	{
-		PWSTR text = nullptr;
-		const HRESULT found = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &text);
-		const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> documents { text, &CoTaskMemFree };
-		if (found != S_OK || !documents) {
+		const auto documents = documents_folder();
+		if (!documents) {
 			vlog::error("failed to get known folder path");
 			return std::nullopt;
 		}
-		return std::filesystem::path { documents.get() } / L"My Games\\Starfield\\SFSE\\Logs";
+		return *documents / L"My Games\\Starfield\\SFSE\\Logs";
 	}
 
 	void install_default_log() noexcept

@@ -1,10 +1,8 @@
 #include "support/logger.h"
 
+#include "support/documents.h"
 #include "support/log.h"
 #include "support/text.h"
-
-#include <shlobj.h>
-#include <windows.h>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
@@ -14,23 +12,13 @@
 
 namespace DKUtil::Logger
 {
-	namespace
-	{
-		// Without a Documents folder the path stays relative, so it resolves
-		// against the install folder.
-		std::filesystem::path documents_folder()
-		{
-			PWSTR text = nullptr;
-			const HRESULT found = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &text);
-			const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> documents { text, &CoTaskMemFree };
-			return found == S_OK && documents ? std::filesystem::path { documents.get() } : std::filesystem::path {};
-		}
-	}
-
 	void Init(std::string_view name, std::string_view version) noexcept
 	{
 		try {
-			auto file = documents_folder() / L"My Games\\Starfield\\SFSE\\Logs" / name;
+			// Without a Documents folder the path stays relative, so it resolves
+			// against the install folder.
+			auto file =
+			    documents_folder().value_or(std::filesystem::path {}) / L"My Games\\Starfield\\SFSE\\Logs" / name;
 			file += ".log";
 			auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(
 			    wide_to_file_text(file.native()).value_or(std::string {}), true);

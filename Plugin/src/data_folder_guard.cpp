@@ -1,15 +1,13 @@
 #include "Plugin/src/data_folder_guard.h"
 
 #include "Plugin/src/game_root.h"
+#include "support/documents.h"
 #include "support/log.h"
 #include "support/path_query.h"
 #include "support/report.h"
 #include "support/text.h"
 
-#include <shlobj.h>
-
 #include <filesystem>
-#include <memory>
 
 namespace
 {
@@ -35,13 +33,11 @@ void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site
 		return;
 	}
 
-	PWSTR documents_text = nullptr;
-	const HRESULT found = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents_text);
-	const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> documents { documents_text, &CoTaskMemFree };
-	if (found != S_OK) {
+	const auto documents = documents_folder();
+	if (!documents) {
 		return;
 	}
-	const auto my_games_data = std::filesystem::path(documents.get()) / L"My Games/Starfield/Data/";
+	const auto my_games_data = *documents / L"My Games/Starfield/Data/";
 
 	const auto query = query_path(my_games_data);
 	if (query.state == PathQuery::State::failed) {

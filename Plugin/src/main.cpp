@@ -1,9 +1,11 @@
 #include "Plugin/src/data_folder_guard.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/plugin_info.h"
+#include "Plugin/src/settings.h"
 #include "SFSE/API.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
+#include "SFSE/Trampoline.h"
 #include "support/log.h"
 #include "support/logger.h"
 
@@ -36,13 +38,15 @@ extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 	DKUtil::Logger::Init(Plugin::kName, Plugin::kVersionText);
 	vlog::info("{} v{} preloaded", Plugin::kName, Plugin::kVersion);
 
+	LoadSettings();
 	CaptureGameRootPath();
-	RunDataFolderGuard(false);
+	RunDataFolderGuard(bMO2Compatibility.GetData());
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
 {
 	vlog::info("{} v{} loaded", Plugin::kName, Plugin::kVersion);
+	SFSE::alloc_trampoline(128);
 	SFSE::MessagingInterface::RegisterListener("SFSE", OnHostMessage);
 	return true;
 }

@@ -22,6 +22,9 @@ std::vector<std::string> LogCapture::lines() const
 	std::vector<std::string> lines;
 	std::istringstream text { stream_.str() };
 	for (std::string line; std::getline(text, line);) {
+		if (line.ends_with('\r')) {  // Windows line ends
+			line.pop_back();
+		}
 		lines.push_back(line);
 	}
 	return lines;

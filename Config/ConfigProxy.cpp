@@ -1,0 +1,38 @@
+#include "Config/ConfigProxy.h"
+
+#include "Config/Ini.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <string_view>
+
+namespace DKUtil::Config::detail
+{
+	namespace
+	{
+		// Ends in a backslash, so joining a file name to it adds nothing between them.
+		constexpr std::string_view kConfigFolder = "Data\\SFSE\\Plugins\\";
+
+		std::uint32_t next_parser_id() noexcept
+		{
+			static std::atomic<std::uint32_t> counter { 0 };
+			return counter++;
+		}
+	}
+
+	ConfigProxy::ConfigProxy(std::string_view file_name) :
+	    _id(next_parser_id()),
+	    _filepath(fmt::format("{}{}", kConfigFolder, file_name)),
+	    _parser(std::make_unique<Ini>(_id, _filepath, _map))
+	{
+	}
+
+	ConfigProxy::~ConfigProxy() = default;
+
+	void ConfigProxy::BindSetting(Boolean& setting, bool default_value)
+	{
+		_map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
+		setting.SetData(default_value);
+	}
+}

@@ -1,0 +1,11 @@
+#include "Config/ErrorText.h"
+
+#include <string.h>
+
+namespace DKUtil::Config::detail
+{
+	void error_text(int error, std::span<char> buffer) noexcept
+	{
+		strerror_s(buffer.data(), buffer.size(), error);
+	}
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include "Config/BindingMap.h"
+#include "Config/IParser.h"
+
+#include <SimpleIni.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace DKUtil::Config::detail
+{
+	// Section and key names without regard to letter case, text passed through as bytes.
+	using IniStore = CSimpleIniTempl<char, SI_NoCase<char>, SI_ConvertA<char>>;
+
+	class Ini final : public IParser
+	{
+	public:
+		Ini(std::uint32_t id, std::string full_path, BindingMap& map);
+		~Ini() override;
+
+		void Parse(const char* text) override;
+		void Generate() override;
+		void Write(std::string_view path) override;
+
+		void err_mismatch(
+		    std::string_view reason, std::string_view key, std::string_view expected, std::string_view value);
+
+	private:
+		// The text for the current errno, at most 71 characters.
+		const char* errno_text() noexcept;
+
+		const std::uint32_t _id;
+		const std::string _filepath;
+		BindingMap& _map;
+		IniStore _ini;
+		std::array<char, 72> _errorBuffer {};
+	};
+}

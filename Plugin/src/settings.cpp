@@ -1,0 +1,32 @@
+#include "Plugin/src/settings.h"
+
+#include "Config/ConfigProxy.h"
+#include "support/path_query.h"
+
+DKUtil::Config::detail::Boolean bMO2Compatibility { "bMO2Compatibility", "General" };
+
+namespace
+{
+	DKUtil::Config::detail::ConfigProxy& settings_file()
+	{
+		static DKUtil::Config::detail::ConfigProxy proxy { "Vantrel.ini" };
+		return proxy;
+	}
+}
+
+void LoadSettings()
+{
+	auto& config = settings_file();
+	config.BindSetting(bMO2Compatibility, false);
+
+	// Only a file known to be absent is created. One that cannot be examined is
+	// read instead, so the failure is reported and the player's file is never
+	// written over.
+	auto& parser = config.GetParser();
+	if (query_path(config.GetFilePath()).state == PathQuery::State::absent) {
+		parser.Generate();
+		parser.Write({});
+	} else {
+		parser.Parse(nullptr);
+	}
+}

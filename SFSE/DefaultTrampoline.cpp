@@ -1,0 +1,13 @@
+#include "SFSE/Trampoline.h"
+#include "SFSE/WindowsTrampolineMemory.h"
+
+namespace SFSE
+{
+	Trampoline& default_trampoline()
+	{
+		// Declared first, so it outlives the trampoline, which releases its block through it at exit.
+		static WindowsTrampolineMemory memory;
+		static Trampoline trampoline { "Default Trampoline", memory };
+		return trampoline;
+	}
+}

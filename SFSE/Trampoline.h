@@ -1,0 +1,60 @@
+#pragma once
+// A block of executable memory within a rel32 reach of the game's code. Each
+// destination gets one 14-byte absolute jump in it, and 5-byte calls in the
+// game's code are pointed at those jumps. Used from one thread at a time.
+#include "SFSE/TrampolineMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace SFSE
+{
+	class Trampoline
+	{
+	public:
+		using Deleter = std::function<void(void* block, std::size_t size)>;
+
+		Trampoline(std::string name, TrampolineMemory& memory);
+		Trampoline(const Trampoline&) = delete;
+		Trampoline& operator=(const Trampoline&) = delete;
+		~Trampoline();
+
+		// A block of its own near the hint (null: the end of the game's code), or the fatal report.
+		void create(std::size_t size, void* hint = nullptr);
+		// The lowest free block within reach of the hint; null if there is none.
+		void* do_create(std::size_t size, std::uintptr_t hint);
+		// Takes over a block; the deleter, if any, gives it back on release.
+		void set_memory(void* block, std::size_t size, Deleter deleter);
+		void* do_allocate(std::size_t size);
+
+		// Points the 5-byte branch at the site to the destination's stub.
+		void write_5branch(std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode);
+		// The same for a call; gives the target the call had before.
+		std::uintptr_t write_call5(std::uintptr_t site, std::uintptr_t destination);
+
+		void log_stats() const;
+		void release();
+
+		std::size_t capacity() const noexcept { return capacity_; }
+		std::size_t allocated_size() const noexcept { return size_; }
+
+	private:
+		void patch_site(std::uintptr_t site, std::uint8_t opcode, std::int32_t displacement);
+
+		std::map<std::uintptr_t, std::uintptr_t> stubs_;  // destination -> stub
+		std::string name_;
+		Deleter deleter_;
+		std::byte* data_ = nullptr;
+		std::size_t capacity_ = 0;
+		std::size_t size_ = 0;
+		TrampolineMemory& memory_;
+	};
+
+	// "Default Trampoline", the one the plugin's hooks go through.
+	Trampoline& default_trampoline();
+	// Gives the default trampoline its block: from the host's branch pool, or one of its own.
+	void alloc_trampoline(std::size_t size);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The trampoline's memory seam over the Windows virtual memory functions.
+#include "SFSE/TrampolineMemory.h"
+
+namespace SFSE
+{
+	class WindowsTrampolineMemory final : public TrampolineMemory
+	{
+	public:
+		std::size_t allocation_granularity() override;
+		std::optional<Region> query(std::uintptr_t address) override;
+		void* allocate(std::uintptr_t address, std::size_t size) override;
+		bool release(void* block) override;
+		std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override;
+		void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) override;
+		void flush_instruction_cache(std::uintptr_t address, std::size_t size) override;
+		std::uint32_t last_error() override;
+		std::uintptr_t game_code_end() override;
+	};
+}

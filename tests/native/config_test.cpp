@@ -1,0 +1,235 @@
+#include "Config/ConfigProxy.h"
+#include "Config/Ini.h"
+#include "tests/native/fake_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+	using DKUtil::Config::detail::Boolean;
+	using DKUtil::Config::detail::ConfigProxy;
+	namespace fs = std::filesystem;
+
+	std::string general(std::string_view value)
+	{
+		return fmt::format("[General]\r\nbMO2Compatibility = {}\r\n", value);
+	}
+
+	// True first, then the value under a section that sorts after General.
+	std::string true_then(std::string_view value)
+	{
+		return general("1") + fmt::format("[Other]\r\nbMO2Compatibility = {}\r\n", value);
+	}
+
+	std::string mismatch(std::uint32_t parser, std::string_view value)
+	{
+		return fmt::format("DKU_C: Parser#{}: Invalid bool input\nValue type mismatch!\nFile: "
+		                   "Data\\SFSE\\Plugins\\Vantrel.ini\nKey: bMO2Compatibility, Expected: Boolean, Value: {}",
+		    parser, value);
+	}
+
+	std::vector<std::string> details()
+	{
+		std::vector<std::string> texts;
+		for (const auto& seen : prompts_seen()) {
+			texts.push_back(seen.detail);
+		}
+		return texts;
+	}
+
+	// A folder of the test's own, removed afterwards.
+	struct TempFolder
+	{
+		fs::path path =
+		    fs::temp_directory_path() / fmt::format("vantrel-config-{}-{}", getpid(),
+		                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+		TempFolder() { fs::create_directories(path); }
+		~TempFolder() { fs::remove_all(path); }
+	};
+
+	std::string read_file(const fs::path& path)
+	{
+		std::ifstream file { path, std::ios::binary };
+		std::ostringstream bytes;
+		bytes << file.rdbuf();
+		return bytes.str();
+	}
+
+	class Settings : public ::testing::Test
+	{
+	protected:
+		Settings() { prompts_seen().clear(); }
+
+		ConfigProxy proxy { "Vantrel.ini" };
+		Boolean setting { "bMO2Compatibility", "General" };
+	};
+}
+
+TEST(ConfigParse, ValueTextsAndWhereTheKeyStands)
+{
+	struct Case
+	{
+		const char* name;
+		std::string text;
+		bool value;
+		std::vector<std::string> mismatched;  // value texts reported, in order
+	};
+	const Case cases[] = {
+		{ "one", general("1"), true, {} },
+		{ "true", general("true"), true, {} },
+		{ "TRUE", general("TRUE"), true, {} },
+		{ "tRuE", general("tRuE"), true, {} },
+		{ "zero", true_then("0"), false, {} },
+		{ "false", true_then("false"), false, {} },
+		{ "FALSE", true_then("FALSE"), false, {} },
+		{ "fAlSe", true_then("fAlSe"), false, {} },
+		{ "yes", general("yes"), false, { "yes" } },
+		{ "on", general("on"), false, { "on" } },
+		{ "two", general("2"), false, { "2" } },
+		{ "double zero", general("00"), false, { "00" } },
+		{ "empty value", general(""), false, { "" } },
+		{ "a list", general("true, false"), false, { "true, false" } },
+		{ "true cut short", general("tru"), false, { "tru" } },
+		{ "false run on", general("falsey"), false, { "falsey" } },
+		{ "mismatch keeps the earlier value", true_then("yes"), true, { "yes" } },
+		{ "mismatch, then a valid key", general("yes") + "[Other]\r\nbMO2Compatibility = 1\r\n", true, { "yes" } },
+		{ "key in lower case", "[General]\r\nbmo2compatibility = true\r\n", false, {} },
+		{ "key in upper case, bad value", "[General]\r\nBMO2COMPATIBILITY = yes\r\n", false, {} },
+		{ "key under another section", "[Other]\r\nbMO2Compatibility = true\r\n", true, {} },
+		{ "section in lower case", "[general]\r\nbMO2Compatibility = true\r\n", true, {} },
+		{ "key before any section", "bMO2Compatibility = true\r\n", true, {} },
+		{ "false under General, true under Other", general("false") + "[Other]\r\nbMO2Compatibility = true\r\n", true,
+		    {} },
+		{ "Other first in the file", "[Other]\r\nbMO2Compatibility = true\r\n" + general("false"), true, {} },
+		{ "sections sort without letter case",
+		    "[alpha]\r\nbMO2Compatibility = 1\r\n[Zeta]\r\nbMO2Compatibility = 0\r\n", false, {} },
+		{ "twice in a section, true last", "[General]\r\nbMO2Compatibility = 0\r\nbMO2Compatibility = 1\r\n", true,
+		    {} },
+		{ "twice in a section, false last", "[General]\r\nbMO2Compatibility = 1\r\nbMO2Compatibility = 0\r\n", false,
+		    {} },
+		{ "empty", "", false, {} },
+		{ "without the key", "[General]\r\nOther = 1\r\n", false, {} },
+		{ "line feeds only", "[General]\nbMO2Compatibility = true\n", true, {} },
+		{ "byte-order mark", "\xEF\xBB\xBF" + general("true"), true, {} },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		prompts_seen().clear();
+		ConfigProxy proxy { "Vantrel.ini" };
+		Boolean setting { "bMO2Compatibility", "General" };
+		proxy.BindSetting(setting, false);
+
+		proxy.GetParser().Parse(test.text.c_str());
+
+		EXPECT_EQ(setting.GetData(), test.value);
+		std::vector<std::string> expected;
+		for (const auto& value : test.mismatched) {
+			expected.push_back(mismatch(proxy.GetId(), value));
+		}
+		EXPECT_EQ(details(), expected);
+		for (const auto& seen : prompts_seen()) {
+			EXPECT_NE(seen.function.find("Ini::err_mismatch("), std::string::npos) << seen.function;
+		}
+	}
+}
+
+TEST(ConfigProxy, EachTakesTheNextParserNumberAndItsPathBelowThePluginsFolder)
+{
+	const ConfigProxy first { "A.ini" };
+	const ConfigProxy second { "B.ini" };
+	EXPECT_EQ(second.GetId(), first.GetId() + 1);
+	EXPECT_EQ(first.GetFilePath(), "Data\\SFSE\\Plugins\\A.ini");
+	EXPECT_EQ(second.GetFilePath(), "Data\\SFSE\\Plugins\\B.ini");
+}
+
+TEST_F(Settings, BindingGivesTheDefaultAndKeepsTheFirstSettingOfAKey)
+{
+	Boolean other { "bMO2Compatibility", "Other" };
+	proxy.BindSetting(setting, true);
+	proxy.BindSetting(other, true);
+	EXPECT_TRUE(setting.GetData());
+	EXPECT_TRUE(other.GetData());
+
+	proxy.GetParser().Parse(general("0").c_str());
+	EXPECT_FALSE(setting.GetData());
+	EXPECT_TRUE(other.GetData());  // never bound: the key already was
+
+	proxy.BindSetting(setting, true);
+	EXPECT_TRUE(setting.GetData());
+}
+
+TEST_F(Settings, MissingFileReportsTheLoadFailureWithItsErrno)
+{
+	proxy.BindSetting(setting, false);
+	proxy.GetParser().Parse(nullptr);  // natively no Data\SFSE\Plugins\Vantrel.ini exists
+
+	EXPECT_FALSE(setting.GetData());
+	ASSERT_EQ(prompts_seen().size(), 1u);
+	EXPECT_EQ(prompts_seen()[0].detail,
+	    fmt::format(
+	        "DKU_C: Parser#{}: Loading failed! -> Data\\SFSE\\Plugins\\Vantrel.ini\nerrno {}", proxy.GetId(), ENOENT));
+	EXPECT_NE(prompts_seen()[0].function.find("Ini::Parse("), std::string::npos) << prompts_seen()[0].function;
+}
+
+TEST_F(Settings, FileIsReadWholeFromItsPath)
+{
+	const TempFolder folder;
+	const auto path = folder.path / "Vantrel.ini";
+	std::ofstream { path, std::ios::binary } << "\xEF\xBB\xBF; comment\r\n[Other]\r\nbMO2Compatibility = TRUE\r\n";
+	DKUtil::Config::detail::BindingMap map;
+	map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
+	DKUtil::Config::detail::Ini ini { 7, path.string(), map };
+
+	ini.Parse(nullptr);
+
+	EXPECT_TRUE(setting.GetData());
+	EXPECT_TRUE(prompts_seen().empty());
+}
+
+TEST_F(Settings, GenerateWritesTheCurrentValueUnderTheBoundSection)
+{
+	const TempFolder folder;
+	proxy.BindSetting(setting, false);
+	setting.SetData(true);
+
+	proxy.GetParser().Generate();
+	proxy.GetParser().Write((folder.path / "out.ini").string());
+
+	EXPECT_EQ(read_file(folder.path / "out.ini"), "[General]" SI_NEWLINE_A "bMO2Compatibility = true" SI_NEWLINE_A);
+	EXPECT_TRUE(prompts_seen().empty());
+}
+
+TEST_F(Settings, GenerateReplacesWhatTheParserHeld)
+{
+	const TempFolder folder;
+	proxy.BindSetting(setting, false);
+	proxy.GetParser().Parse("[Other]\r\nKey = 1\r\n[General]\r\nbMO2Compatibility = 1\r\nMore = 2\r\n");
+
+	proxy.GetParser().Generate();
+	proxy.GetParser().Write((folder.path / "out.ini").string());
+
+	// Parsing switched the store to UTF-8, which saves a byte-order mark first.
+	EXPECT_EQ(read_file(folder.path / "out.ini"),
+	    SI_UTF8_SIGNATURE "[General]" SI_NEWLINE_A "bMO2Compatibility = true" SI_NEWLINE_A);
+}
+
+TEST_F(Settings, WriteFailureReportsTheErrno)
+{
+	const TempFolder folder;
+	proxy.BindSetting(setting, false);
+	proxy.GetParser().Generate();
+	proxy.GetParser().Write((folder.path / "missing" / "out.ini").string());
+
+	EXPECT_FALSE(fs::exists(folder.path / "missing"));
+	ASSERT_EQ(prompts_seen().size(), 1u);
+	EXPECT_EQ(prompts_seen()[0].detail,
+	    fmt::format("DKU_C: Parser#{}: Writing file failed!\nerrno {}", proxy.GetId(), ENOENT));
+	EXPECT_NE(prompts_seen()[0].function.find("Ini::Write("), std::string::npos) << prompts_seen()[0].function;
+}

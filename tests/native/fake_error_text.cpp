@@ -1,0 +1,14 @@
+// Natively there is no strerror_s: the text names the errno value, so tests
+// see which value was read.
+#include "Config/ErrorText.h"
+
+#include <fmt/format.h>
+
+namespace DKUtil::Config::detail
+{
+	void error_text(int error, std::span<char> buffer) noexcept
+	{
+		const auto end = fmt::format_to_n(buffer.data(), buffer.size() - 1, "errno {}", error).out;
+		*end = '\0';
+	}
+}

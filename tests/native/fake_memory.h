@@ -1,0 +1,91 @@
+#pragma once
+// A memory map the trampoline's search walks instead of the system's, and a
+// record of what the trampoline asked of it.
+#include "SFSE/TrampolineMemory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+struct FakeMemory final : SFSE::TrampolineMemory
+{
+	static constexpr std::uint32_t kInvalidParameter = 87;
+	static constexpr std::uint32_t kInvalidAddress = 487;
+	static constexpr std::uint32_t kExecuteRead = 0x20;
+
+	// Regions in address order; a query outside all of them fails.
+	std::vector<Region> map;
+	std::size_t granularity = 0x10000;
+	std::uintptr_t code_end = 0;
+	std::set<std::uintptr_t> refused_allocations;
+	bool refuse_protection = false;
+	bool refuse_release = false;
+	// Where allocations land; by default the fake address itself, never touched.
+	void* hand_out = nullptr;
+
+	std::vector<std::uintptr_t> queries;
+	std::vector<std::uintptr_t> allocations;
+	std::vector<void*> releases;
+	struct Protection
+	{
+		std::uintptr_t address;
+		std::size_t size;
+		std::uint32_t protection;  // 0 for a change to writable, else the protection restored
+	};
+	std::vector<Protection> protections;
+	std::vector<std::uintptr_t> flushes;
+	std::uint32_t error = 0;
+
+	std::size_t allocation_granularity() override { return granularity; }
+
+	std::optional<Region> query(std::uintptr_t address) override
+	{
+		queries.push_back(address);
+		const auto found = std::ranges::find_if(
+		    map, [&](const Region& region) { return address >= region.base && address - region.base < region.size; });
+		if (found == map.end()) {
+			error = kInvalidParameter;
+			return std::nullopt;
+		}
+		return *found;
+	}
+
+	void* allocate(std::uintptr_t address, std::size_t) override
+	{
+		allocations.push_back(address);
+		if (refused_allocations.contains(address)) {
+			error = kInvalidAddress;
+			return nullptr;
+		}
+		return hand_out ? hand_out : reinterpret_cast<void*>(address);
+	}
+
+	bool release(void* block) override
+	{
+		releases.push_back(block);
+		if (refuse_release) {
+			error = kInvalidParameter;
+		}
+		return !refuse_release;
+	}
+
+	std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override
+	{
+		if (refuse_protection) {
+			error = kInvalidAddress;
+			return std::nullopt;
+		}
+		protections.push_back({ address, size, 0 });
+		return kExecuteRead;
+	}
+
+	void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) override
+	{
+		protections.push_back({ address, size, previous });
+	}
+
+	void flush_instruction_cache(std::uintptr_t address, std::size_t) override { flushes.push_back(address); }
+	std::uint32_t last_error() override { return error; }
+	std::uintptr_t game_code_end() override { return code_end; }
+};
