@@ -23,7 +23,8 @@ namespace REL
 
 		// Decodes the header's address_count records, from a stream that stands
 		// just after the header, into the table (which holds that many entries),
-		// in file order.
+		// in file order. True when the ids came in ascending order, as files
+		// normally have them, so the table needs no sort.
 		static bool unpack_file(
 		    database::istream_t& in, const database::header_t& header, std::span<database::id_offset_entry> table);
 

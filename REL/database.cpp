@@ -14,7 +14,8 @@ namespace REL::database
 		constexpr std::size_t kBlockSize = 64 * 1024;
 	}
 
-	istream_t::istream_t(const std::filesystem::path& path, std::ios_base::openmode mode) : _block(new char[kBlockSize])
+	istream_t::istream_t(const std::filesystem::path& path, std::ios_base::openmode mode) :
+	    _block(new char[kBlockSize + kTail]())
 	{
 		if (!_file.open(path, mode)) {
 			report_and_terminate("failed to open address library file");

@@ -49,6 +49,21 @@ namespace REL::database
 			return value;
 		}
 
+		// The next count bytes, at most kMaxTake, consumed. At least kTail readable
+		// bytes follow them, so a field can be loaded whole and cut to its width.
+		static constexpr std::size_t kMaxTake = 16;
+		static constexpr std::size_t kTail = 8;
+		const unsigned char* take(std::size_t count)
+		{
+			if (static_cast<std::size_t>(_end - _next) >= count) [[likely]] {
+				const auto* bytes = reinterpret_cast<const unsigned char*>(_next);
+				_next += count;
+				return bytes;
+			}
+			read_slow(_staging, count);
+			return reinterpret_cast<const unsigned char*>(_staging);
+		}
+
 		void skip(std::size_t count);
 
 	private:
@@ -59,6 +74,7 @@ namespace REL::database
 		std::unique_ptr<char[]> _block;
 		const char* _next { nullptr };
 		const char* _end { nullptr };
+		char _staging[kMaxTake + kTail] {};
 	};
 
 	// Malformed content that cannot be read past: raised as the stream's own

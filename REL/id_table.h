@@ -1,5 +1,5 @@
 #pragma once
-// The decoded table: put in id order once, then searched without locks or allocation.
+// Lookups in the decoded table, sorted by id: no lock, no allocation.
 #include "REL/database.h"
 
 #include <algorithm>
@@ -7,10 +7,7 @@
 
 namespace REL::database
 {
-	// Sorts by id; a table already in order, as files normally are, is only checked.
-	void sort_by_id(std::span<id_offset_entry> table);
-
-	// The entry with exactly this id in a table sorted by id, or null.
+	// The entry with exactly this id, or null.
 	[[nodiscard]] inline const id_offset_entry* find_id(
 	    std::span<const id_offset_entry> table, std::uint64_t id) noexcept
 	{

@@ -1,3 +1,4 @@
+#include "REL/IDDatabase.h"
 #include "REL/id_table.h"
 #include "tests/native/addrlib_files.h"
 #include "tests/support/addrlib_writer.h"
@@ -12,19 +13,30 @@ namespace
 {
 	using REL::database::find_id;
 	using REL::database::id_offset_entry;
-	using REL::database::sort_by_id;
 
-	TEST(AddressLibraryTable, SortsByUnsignedIdKeepingEachOffsetWithItsId)
+	// Whether decoding saw the ids in order, which decides if the table is sorted.
+	bool decodes_in_order(const std::vector<std::uint64_t>& ids)
 	{
-		std::vector<id_offset_entry> table { { 1ull << 63, 1 }, { 7, 2 }, { ~0ull, 3 }, { 0, 4 }, { 8, 5 } };
-		sort_by_id(table);
-		const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected { { 0, 4 }, { 7, 2 }, { 8, 5 },
-			{ 1ull << 63, 1 }, { ~0ull, 3 } };
-		ASSERT_EQ(table.size(), expected.size());
-		for (std::size_t i = 0; i < table.size(); ++i) {
-			EXPECT_EQ(table[i].id, expected[i].first);
-			EXPECT_EQ(table[i].offset, expected[i].second);
+		std::vector<addrlib_writer::Entry> entries;
+		for (const auto id : ids) {
+			entries.push_back({ id, id * 2 });
 		}
+		const auto path = addrlib_files::write(addrlib_writer::file_bytes({}, entries));
+		REL::database::istream_t in { path, std::ios::in | std::ios::binary };
+		REL::database::header_t header;
+		header.read(in);
+		std::vector<id_offset_entry> table(header.address_count);
+		return REL::IDDatabase::unpack_file(in, header, table);
+	}
+
+	TEST(AddressLibraryTable, DecodingTellsWhetherTheIdsCameInOrder)
+	{
+		EXPECT_TRUE(decodes_in_order({}));
+		EXPECT_TRUE(decodes_in_order({ 5 }));
+		EXPECT_TRUE(decodes_in_order({ 0, 5, 5, 6, 1ull << 63, ~0ull }));
+		EXPECT_FALSE(decodes_in_order({ 1, 3, 2, 4 }));
+		EXPECT_FALSE(decodes_in_order({ 1, 2, 3, 0 }));
+		EXPECT_FALSE(decodes_in_order({ 1ull << 63, 7 }));  // unsigned: 2^63 is above 7
 	}
 
 	TEST(AddressLibraryTable, FindsOnlyIdsThatAreInTheTable)
@@ -84,7 +96,7 @@ namespace
 		}
 
 		auto table = decoded.entries;
-		sort_by_id(table);
+		std::ranges::sort(table, {}, &id_offset_entry::id);
 		for (const auto& entry : entries) {
 			const auto found = find_id(table, entry.id);
 			ASSERT_NE(found, nullptr) << entry.id;
