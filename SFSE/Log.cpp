@@ -1,11 +1,74 @@
 #include "SFSE/Log.h"
 
+#include "SFSE/PluginVersionData.h"
+#include "support/log.h"
+#include "support/own_module.h"
+#include "support/text.h"
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/msvc_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <memory>
+
 namespace SFSE::log
 {
-	std::optional<std::filesystem::path> log_directory()
+	namespace
 	{
-		return std::nullopt;
+		// Debugger output only while a debugger is attached, which the
+		// library's own sink does not check in every version.
+		class debugger_sink final : public spdlog::sinks::msvc_sink<std::mutex>
+		{
+		protected:
+			void sink_it_(const spdlog::details::log_msg& message) override
+			{
+				if (IsDebuggerPresent()) {
+					msvc_sink::sink_it_(message);
+				}
+			}
+		};
+
+		std::string_view plugin_name()
+		{
+			const auto record =
+			    reinterpret_cast<const PluginVersionData*>(GetProcAddress(own_module(), "SFSEPlugin_Version"));
+			return record ? std::string_view { record->pluginName } : std::string_view {};
+		}
 	}
 
-	void install_default_log() noexcept {}
+	std::optional<std::filesystem::path> log_directory()
+	{
+		PWSTR text = nullptr;
+		const HRESULT found = SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &text);
+		const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> documents { text, &CoTaskMemFree };
+		if (found != S_OK || !documents) {
+			vlog::error("failed to get known folder path");
+			return std::nullopt;
+		}
+		return std::filesystem::path { documents.get() } / L"My Games\\Starfield\\SFSE\\Logs";
+	}
+
+	void install_default_log() noexcept
+	{
+		try {
+			const auto folder = log_directory();
+			if (!folder) {
+				return;
+			}
+			const auto file = *folder / fmt::format("{}.log", plugin_name());
+			auto logger = std::make_shared<spdlog::logger>("Global",
+			    spdlog::sinks_init_list { std::make_shared<spdlog::sinks::basic_file_sink_mt>(
+			                                  wide_to_file_text(file.native()).value_or(std::string {}), true),
+			        std::make_shared<debugger_sink>() });
+			logger->set_level(spdlog::level::info);
+			logger->flush_on(spdlog::level::info);
+			spdlog::set_default_logger(std::move(logger));
+			spdlog::set_pattern("[%T.%e] [%=5t] [%L] %v", spdlog::pattern_time_type::local);
+		} catch (...) {
+			// Without its file the plugin goes on with the logger it had.
+		}
+	}
 }

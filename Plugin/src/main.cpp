@@ -1,8 +1,11 @@
 #include "Plugin/src/data_folder_guard.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/plugin_info.h"
+#include "SFSE/API.h"
 #include "SFSE/Interfaces.h"
 #include "SFSE/PluginVersionData.h"
+#include "support/log.h"
+#include "support/logger.h"
 
 #include <algorithm>
 
@@ -20,17 +23,26 @@ namespace
 		record.compatibleVersions[0] = Plugin::kGameVersion.pack();
 		return record;
 	}
+
+	// No hooks exist yet, so every message is ignored.
+	void OnHostMessage(SFSE::MessagingInterface::Message*) noexcept {}
 }
 
 extern "C" [[gnu::used]] const SFSE::PluginVersionData SFSEPlugin_Version = MakeVersionRecord();
 
-extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface*) noexcept
+extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 {
+	SFSE::Init(a_sfse);
+	DKUtil::Logger::Init(Plugin::kName, Plugin::kVersionText);
+	vlog::info("{} v{} preloaded", Plugin::kName, Plugin::kVersion);
+
 	CaptureGameRootPath();
 	RunDataFolderGuard(false);
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept
 {
+	vlog::info("{} v{} loaded", Plugin::kName, Plugin::kVersion);
+	SFSE::MessagingInterface::RegisterListener("SFSE", OnHostMessage);
 	return true;
 }

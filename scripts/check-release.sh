@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# check-release.sh ARCHIVE: the archive holds exactly the plugin and its default
+# settings file in Data/SFSE/Plugins, and the plugin imports only system DLLs.
+set -euo pipefail
+archive=$1
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+listing=$(unzip -Z1 "$archive" | grep -v '/$' | sort)
+expected=$'Data/SFSE/Plugins/Vantrel.dll\nData/SFSE/Plugins/Vantrel.ini'
+[[ $listing == "$expected" ]] || fail "archive holds: $listing"
+
+unzip -q "$archive" -d "$unpacked"
+cmp -s "$unpacked/Data/SFSE/Plugins/Vantrel.ini" <(printf '[General]\r\nbMO2Compatibility = false\r\n') ||
+  fail "Vantrel.ini is not the default settings file"
+
+dll=$unpacked/Data/SFSE/Plugins/Vantrel.dll
+x86_64-w64-mingw32-objdump -h "$dll" | grep -q '\.debug' && fail "Vantrel.dll is not stripped"
+while read -r name; do
+  case "${name,,}" in
+  kernel32.dll | user32.dll | shell32.dll | ole32.dll | advapi32.dll | version.dll | msvcrt.dll) ;;
+  *) fail "Vantrel.dll imports $name" ;;
+  esac
+done < <(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p')
+echo "release archive OK: $archive"

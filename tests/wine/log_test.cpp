@@ -1,0 +1,113 @@
+#include "tests/wine/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+	using harness::Game;
+	namespace fs = harness::fs;
+
+	// The file's records: each ends with CR LF; a message's own line feeds stay inside its record.
+	std::vector<std::string> crlf_lines(const std::string& log)
+	{
+		std::vector<std::string> lines;
+		std::size_t start = 0;
+		for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+			lines.push_back(log.substr(start, end - start));
+		}
+		EXPECT_EQ(start, log.size()) << "last line does not end with CR LF: " << log.substr(start);
+		return lines;
+	}
+
+	const std::regex kFirstLine { R"(\[\d\d:\d\d:\d\d\.\d{3}\] \[ *\d+ *\] \[([TDIWEC])\] ([\s\S]*))" };
+	const std::regex kFinalLine { R"(\[\d\d/\d\d/\d\d \d\d:\d\d:\d\d\]\[(\w+)\]\(([^:]+):(\d+)\) ([\s\S]*))" };
+
+	struct FinalLine
+	{
+		std::string level, file, text;
+	};
+
+	std::vector<FinalLine> final_lines(const std::string& log)
+	{
+		std::vector<FinalLine> lines;
+		for (const auto& line : crlf_lines(log)) {
+			std::smatch match;
+			EXPECT_TRUE(std::regex_match(line, match, kFinalLine)) << line;
+			if (!match.empty()) {
+				EXPECT_GT(std::stoi(match[3].str()), 0);
+				lines.push_back({ match[1].str(), match[2].str(), match[4].str() });
+			}
+		}
+		return lines;
+	}
+}
+
+TEST(Log, NormalStartKeepsOnlyTheFinalLoggersLinesInOrder)
+{
+	const auto run = Game {}.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto lines = final_lines(run.log);
+	ASSERT_GE(lines.size(), 3u) << run.log;
+	EXPECT_EQ(lines[0].level, "info");
+	EXPECT_EQ(lines[0].text, "Logger init - Starfield 20400");
+	EXPECT_EQ(lines[1].level, "info");
+	EXPECT_EQ(lines[1].file, "main.cpp");
+	EXPECT_EQ(lines[1].text, "Vantrel v20400 preloaded");
+	EXPECT_EQ(lines[2].file, "main.cpp");
+	EXPECT_EQ(lines[2].text, "Vantrel v20400 loaded");
+	for (const auto& line : lines) {
+		EXPECT_NE(line.level, "debug") << line.text;
+	}
+}
+
+TEST(Log, FatalReportWritesItsMessageAtCriticalBeforeTheBox)
+{
+	const Game game;
+	fs::create_directories(harness::my_games() / "Data");
+	const auto run = game.run();
+	ASSERT_EQ(run.boxes.size(), 1u);
+	// The message spans lines of its own; only its first line carries the prefix.
+	const auto at = run.log.find("][critical](main.cpp:");
+	ASSERT_NE(at, std::string::npos) << run.log;
+	EXPECT_NE(run.log.find(") \n\nA Data folder has been detected", at), std::string::npos);
+}
+
+TEST(Log, PluginRunsOnWhenItsLogFolderCannotBeMade)
+{
+	const Game game;
+	harness::write_file(harness::my_games() / "SFSE" / "Logs", "a file where the folder should be");
+	const auto run = game.run();
+	EXPECT_EQ(run.exit_code, 0u);
+	EXPECT_TRUE(run.boxes.empty());
+	EXPECT_TRUE(run.has("load: returned true"));
+	EXPECT_TRUE(run.has("exit: normal"));
+}
+
+TEST(Log, FatalReportDuringHostBindingLeavesTheFirstLoggersLines)
+{
+	// The version is read inside the host binding, after the first setup and before the final one.
+	const Game game;
+	const auto run = game.run({}, L"StarfieldNoVersion.exe");
+	ASSERT_EQ(run.exit_code, 1u);
+	const auto lines = crlf_lines(run.log);
+	ASSERT_FALSE(lines.empty());
+	std::smatch first;
+	ASSERT_TRUE(std::regex_match(lines[0], first, kFirstLine)) << lines[0];
+	EXPECT_EQ(first[1].str(), "C");
+	EXPECT_TRUE(first[2].str().starts_with("Failed to read the game version from:\n")) << first[2];
+	for (const auto& line : lines) {
+		EXPECT_FALSE(std::regex_match(line, kFinalLine)) << line;
+	}
+}
+
+TEST(Log, RefusedListenerIsAnErrorLine)
+{
+	const auto run = Game {}.run({ L"--refuse-listener" });
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto lines = final_lines(run.log);
+	ASSERT_EQ(lines.size(), 4u) << run.log;
+	EXPECT_EQ(lines[3].level, "error");
+	EXPECT_EQ(lines[3].text, "Failed to register messaging listener for SFSE");
+}
