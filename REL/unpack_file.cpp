@@ -42,6 +42,7 @@ namespace REL
 	    database::istream_t& in, const database::header_t& header, std::span<database::id_offset_entry> table)
 	{
 		static_assert(database::istream_t::kTail >= sizeof(std::uint64_t));
+		static_assert(database::istream_t::kMaxTake >= 8 + 8, "the widest id and offset fields");
 		const std::uint64_t pointer_size = static_cast<std::uint32_t>(header.pointer_size);
 		std::uint64_t id = 0;
 		std::uint64_t offset = 0;
