@@ -7,6 +7,8 @@
 #include "SFSE/Trampoline.h"
 #include "support/report.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>

@@ -1,5 +1,6 @@
 #include "tests/wine/harness.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
