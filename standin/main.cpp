@@ -15,15 +15,19 @@
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --unload               unload the plugin at the end and report its trampoline block
 //   --sites                print "id offset" for each site's address library entry and exit
+//   --write-addrlib=PATH   write a correct address library file for the sites (1.10.31.0) and exit
 #include "standin/boxes.h"
 #include "standin/game.h"
 #include "standin/host.h"
 #include "standin/transcript.h"
+#include "tests/support/addrlib_writer.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace
@@ -36,6 +40,7 @@ namespace
 		bool steam = true;
 		bool unload = false;
 		bool print_sites = false;
+		std::wstring addrlib_path;
 		int hammer = 0;
 		std::uint64_t site7_size = 260;
 		std::vector<std::uint32_t> messages { 0 };
@@ -100,6 +105,8 @@ namespace
 				options.unload = true;
 			} else if (key == "--sites") {
 				options.print_sites = true;
+			} else if (key == "--write-addrlib") {
+				options.addrlib_path = wide.substr(equals + 1);
 			} else {
 				std::fprintf(stderr, "unknown option %s\n", key.c_str());
 				std::exit(2);
@@ -108,14 +115,33 @@ namespace
 		return options;
 	}
 
-	void print_sites()
+	// The site's identifier entry: its offset from the game's base.
+	addrlib_writer::Entry site_entry(const game::Site& site)
 	{
 		const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+		return { site.id, reinterpret_cast<std::uintptr_t>(site.call) - site.offset - base };
+	}
+
+	void print_sites()
+	{
 		for (int n = 1; n <= game::kSites; ++n) {
-			const auto& site = game::site(n);
-			std::printf("%llu %llu\n", static_cast<unsigned long long>(site.id),
-			    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(site.call) - site.offset - base));
+			const auto entry = site_entry(game::site(n));
+			std::printf("%llu %llu\n", static_cast<unsigned long long>(entry.id),
+			    static_cast<unsigned long long>(entry.offset));
 		}
+	}
+
+	// The sites in their table order, which is not id order.
+	int write_address_library(const std::wstring& path)
+	{
+		std::vector<addrlib_writer::Entry> entries;
+		for (int n = 1; n <= game::kSites; ++n) {
+			entries.push_back(site_entry(game::site(n)));
+		}
+		const auto bytes = addrlib_writer::file_bytes(addrlib_writer::Header {}, entries);
+		std::ofstream file { std::filesystem::path { path }, std::ios::binary | std::ios::trunc };
+		file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+		return file.good() ? 0 : 4;
 	}
 
 	std::string module_name(HMODULE module)
@@ -148,6 +174,9 @@ int wmain(int argc, wchar_t** argv)
 	if (options.print_sites) {
 		print_sites();
 		return 0;
+	}
+	if (!options.addrlib_path.empty()) {
+		return write_address_library(options.addrlib_path);
 	}
 	transcript::open(L"standin-transcript.txt");
 	game::init_paths();

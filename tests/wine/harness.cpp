@@ -163,4 +163,12 @@ namespace harness
 		run.log = read_file(log_file());
 		return run;
 	}
+
+	fs::path Game::write_address_library() const
+	{
+		const auto path = plugins() / "versionlib-1-10-31-0.bin";
+		const auto written = run({ L"--write-addrlib=" + path.wstring() });
+		EXPECT_EQ(written.exit_code, 0u) << "the stand-in could not write " << path;
+		return path;
+	}
 }

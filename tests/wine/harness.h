@@ -52,5 +52,8 @@ namespace harness
 		fs::path plugins() const { return root / "Data" / "SFSE" / "Plugins"; }
 
 		Run run(const std::vector<std::wstring>& args = {}, const std::wstring& exe = L"Starfield.exe") const;
+
+		// A correct address library for the stand-in's sites, under its Steam name; returns its path.
+		fs::path write_address_library() const;
 	};
 }
