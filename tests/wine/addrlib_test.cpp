@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <latch>
 #include <random>
 #include <thread>
 
@@ -344,12 +343,15 @@ TEST(AddressLibrary, TwoPluginsLoadingAtOnceBothSeeTheWholeTable)
 			}
 			plugins.push_back(reinterpret_cast<Lookup>(entry));
 		}
-		std::latch start { 2 };
+		// Both start at once; a spin rather than std::latch, whose wait can miss its wake-up under MinGW.
+		std::atomic<int> ready { 0 };
 		std::atomic<std::size_t> wrong { 0 };
 		std::vector<std::thread> threads;
 		for (const auto plugin : plugins) {
 			threads.emplace_back([&, plugin] {
-				start.arrive_and_wait();
+				for (++ready; ready < 2;) {
+					std::this_thread::yield();
+				}
 				for (const auto& entry : entries) {
 					wrong += plugin(entry.id) != entry.offset;
 				}
