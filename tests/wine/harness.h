@@ -43,7 +43,8 @@ namespace harness
 	struct Game
 	{
 		// A fresh install folder named after the running test, with the stand-in,
-		// steam_api64.dll and the plugin in Data\SFSE\Plugins. Also clears
+		// steam_api64.dll, and the plugin and its address library (Steam name) in
+		// Data\SFSE\Plugins. Also clears
 		// Documents\My Games, so each test starts without a log or a Data folder.
 		Game();
 		explicit Game(const fs::path& root);
@@ -53,7 +54,7 @@ namespace harness
 
 		Run run(const std::vector<std::wstring>& args = {}, const std::wstring& exe = L"Starfield.exe") const;
 
-		// A correct address library for the stand-in's sites, under its Steam name; returns its path.
+		// The correct address library for the stand-in's sites, under its Steam name; returns its path.
 		fs::path write_address_library() const;
 	};
 }

@@ -14,13 +14,6 @@ namespace
 	const char* const kLeaves[] = { "Data\\", "Photos\\", "Saves\\", "SFSE\\Logs\\" };
 	constexpr auto kMotdMedia = "Data\\Textures\\MOTD_Media\\";
 
-	// A game with the address library file for the stand-in's sites.
-	struct PatchedGame : Game
-	{
-		PatchedGame() { write_address_library(); }
-		explicit PatchedGame(const harness::fs::path& root) : Game(root) { write_address_library(); }
-	};
-
 	struct Call
 	{
 		std::string bytes;
@@ -70,7 +63,7 @@ namespace
 
 TEST(Hooks, EverySiteCallsAStubThatJumpsIntoThePlugin)
 {
-	const auto run = PatchedGame {}.run();
+	const auto run = Game {}.run();
 	ASSERT_EQ(run.exit_code, 0u);
 	std::map<std::uint64_t, std::set<int>> sites_per_stub;
 	for (int site = 1; site <= 7; ++site) {
@@ -88,7 +81,7 @@ TEST(Hooks, EverySiteCallsAStubThatJumpsIntoThePlugin)
 
 TEST(Hooks, TheGameBuildsItsPathsFromTheInstallFolder)
 {
-	const PatchedGame game;
+	const Game game;
 	const auto run = game.run();
 	ASSERT_EQ(run.exit_code, 0u);
 	EXPECT_EQ(install_root(run), game.root.string() + "\\");
@@ -97,7 +90,7 @@ TEST(Hooks, TheGameBuildsItsPathsFromTheInstallFolder)
 
 TEST(Hooks, AnInstallFolderAtADriveRootKeepsBothBackslashes)
 {
-	const PatchedGame game { "T:\\" };
+	const Game game { "T:\\" };
 	const auto run = game.run();
 	ASSERT_EQ(run.exit_code, 0u);
 	expect_redirected(run, "T:\\\\");
@@ -105,7 +98,7 @@ TEST(Hooks, AnInstallFolderAtADriveRootKeepsBothBackslashes)
 
 TEST(Hooks, ABufferTooSmallForTheInstallFolderIsLeftEmpty)
 {
-	const auto run = PatchedGame {}.run({ L"--site7-size=5" });
+	const auto run = Game {}.run({ L"--site7-size=5" });
 	EXPECT_EQ(run.exit_code, 0u);
 	EXPECT_TRUE(run.has("site 7 after: result=34 overrun=no path=")) << run.after("site 7 after: ");
 	EXPECT_TRUE(run.has("exit: normal"));
@@ -120,7 +113,7 @@ TEST(Hooks, OnlyTheFirstMessageOfTypeZeroPatches)
 	};
 	for (const auto& c : { Case { L"--messages=1,2,3", false }, Case { L"--messages=", false },
 	         Case { L"--messages=0,0", true }, Case { L"--messages=4,0,0,1", true } }) {
-		const auto run = PatchedGame {}.run({ c.messages });
+		const auto run = Game {}.run({ c.messages });
 		ASSERT_EQ(run.exit_code, 0u) << harness::fs::path { c.messages };
 		if (c.patched) {
 			expect_redirected(run, install_root(run));
@@ -138,7 +131,7 @@ TEST(Hooks, OnlyTheFirstMessageOfTypeZeroPatches)
 
 TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
 {
-	const auto run = PatchedGame {}.run({ L"--break-site=3" });
+	const auto run = Game {}.run({ L"--break-site=3" });
 	EXPECT_EQ(run.exit_code, 1u);
 	ASSERT_EQ(run.boxes.size(), 1u);
 	const std::regex body { R"(hooks\.cpp\(\d+\): Patch site 139689\+679 does not hold a relative call \(found byte )"
@@ -148,7 +141,7 @@ TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
 
 TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 {
-	const auto run = PatchedGame {}.run({ L"--hammer=6" });
+	const auto run = Game {}.run({ L"--hammer=6" });
 	ASSERT_EQ(run.exit_code, 0u);
 	const auto hammer = run.after("hammer: ");
 	std::smatch counts;
@@ -156,4 +149,16 @@ TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 	EXPECT_GT(std::stoull(counts[1]), 0u);
 	EXPECT_EQ(counts[2], "0");
 	expect_redirected(run, install_root(run));
+}
+
+TEST(Hooks, WithoutItsAddressLibraryFileTheGameEndsUnpatched)
+{
+	const Game game;
+	harness::fs::remove(game.plugins() / "versionlib-1-10-31-0.bin");
+	const auto run = game.run();
+	EXPECT_EQ(run.exit_code, 1u);
+	ASSERT_EQ(run.boxes.size(), 1u);
+	EXPECT_TRUE(run.boxes[0].body.ends_with(
+	    "Failed to find address library file: \n" + (game.plugins() / "versionlib-1-10-31-0.bin").string()))
+	    << run.boxes[0].body;
 }

@@ -12,11 +12,9 @@ namespace
 
 	harness::Run run_patched(const std::vector<std::wstring>& args)
 	{
-		const Game game;
-		game.write_address_library();
 		auto with_unload = args;
 		with_unload.push_back(L"--unload");
-		return game.run(with_unload);
+		return Game {}.run(with_unload);
 	}
 
 	void expect_loaded_without_report(const harness::Run& run)
