@@ -7,7 +7,7 @@ action=$1
 # The server outlives this script: it must not keep any descriptor of the
 # caller's (ctest waits on its pipes until every holder closes them).
 for fd in $(ls /proc/$$/fd); do
-  ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null || true
+  ((fd > 2 && fd != 255)) && eval "exec $fd>&-" 2>/dev/null || true
 done
 source "$(dirname "$0")/wine-env.sh" "$2"
 
@@ -26,7 +26,8 @@ up)
     touch "$WINEPREFIX/.vantrel-ready"
   fi
   # A server started on demand keeps the caller's stderr open for seconds.
-  "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  # Refused only when this prefix's server already runs, which is as good.
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   # Start Wine's own services now, so they do not inherit a test's output pipes.
   "$WINE" wineboot </dev/null >/dev/null 2>&1
   ;;

@@ -216,6 +216,16 @@ namespace game
 		    transcript::escape({ buffer.data(), strnlen(buffer.data(), site7_size) }));
 	}
 
+	void break_site(int number)
+	{
+		const auto call = const_cast<unsigned char*>(site(number).call);
+		DWORD previous = 0;
+		VirtualProtect(call, 1, PAGE_EXECUTE_READWRITE, &previous);
+		*call = 0x90;
+		VirtualProtect(call, 1, previous, &previous);
+		transcript::note("site {} broken: first byte 0x90", number);
+	}
+
 	void start_hammer(int threads)
 	{
 		hammering = true;

@@ -24,6 +24,9 @@ namespace game
 	// Calls every site once and writes what happened to the transcript.
 	void exercise_sites(const char* label, std::uint64_t site7_size);
 
+	// Makes a site hold something other than a relative call (it is not called afterwards).
+	void break_site(int number);
+
 	// Calls the sites from several threads until stopped; the number of calls
 	// whose result was neither the game's own nor the redirected one.
 	void start_hammer(int threads);

@@ -13,19 +13,24 @@
 //   --no-steam             do not load steam_api64.dll (a Microsoft Store build)
 //   --hammer=N             N threads call the sites while messages are delivered
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
+//   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --unload               unload the plugin at the end and report its trampoline block
 //   --sites                print "id offset" for each site's address library entry and exit
+//   --write-addrlib=PATH   write a correct address library file for the sites (1.10.31.0) and exit
 //   --cd=PATH              the current directory from just before the plugin loads (Wine
 //                          cannot start a process in a folder over MAX_PATH characters)
 #include "standin/boxes.h"
 #include "standin/game.h"
 #include "standin/host.h"
 #include "standin/transcript.h"
+#include "tests/support/addrlib_writer.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace
@@ -39,7 +44,9 @@ namespace
 		bool steam = true;
 		bool unload = false;
 		bool print_sites = false;
+		std::wstring addrlib_path;
 		int hammer = 0;
+		int break_site = 0;
 		std::uint64_t site7_size = 260;
 		std::vector<std::uint32_t> messages { 0 };
 		std::vector<std::string> boxes;
@@ -97,6 +104,8 @@ namespace
 				options.steam = false;
 			} else if (key == "--hammer") {
 				options.hammer = std::stoi(value);
+			} else if (key == "--break-site") {
+				options.break_site = std::stoi(value);
 			} else if (key == "--site7-size") {
 				options.site7_size = std::stoull(value);
 			} else if (key == "--unload") {
@@ -105,6 +114,8 @@ namespace
 				options.directory = wide.substr(equals + 1);
 			} else if (key == "--sites") {
 				options.print_sites = true;
+			} else if (key == "--write-addrlib") {
+				options.addrlib_path = wide.substr(equals + 1);
 			} else {
 				std::fprintf(stderr, "unknown option %s\n", key.c_str());
 				std::exit(2);
@@ -113,14 +124,33 @@ namespace
 		return options;
 	}
 
-	void print_sites()
+	// The site's identifier entry: its offset from the game's base.
+	addrlib_writer::Entry site_entry(const game::Site& site)
 	{
 		const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+		return { site.id, reinterpret_cast<std::uintptr_t>(site.call) - site.offset - base };
+	}
+
+	void print_sites()
+	{
 		for (int n = 1; n <= game::kSites; ++n) {
-			const auto& site = game::site(n);
-			std::printf("%llu %llu\n", static_cast<unsigned long long>(site.id),
-			    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(site.call) - site.offset - base));
+			const auto entry = site_entry(game::site(n));
+			std::printf("%llu %llu\n", static_cast<unsigned long long>(entry.id),
+			    static_cast<unsigned long long>(entry.offset));
 		}
+	}
+
+	// The sites in their table order, which is not id order.
+	int write_address_library(const std::wstring& path)
+	{
+		std::vector<addrlib_writer::Entry> entries;
+		for (int n = 1; n <= game::kSites; ++n) {
+			entries.push_back(site_entry(game::site(n)));
+		}
+		const auto bytes = addrlib_writer::file_bytes(addrlib_writer::Header {}, entries);
+		std::ofstream file { std::filesystem::path { path }, std::ios::binary | std::ios::trunc };
+		file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+		return file.good() ? 0 : 4;
 	}
 
 	std::string module_name(HMODULE module)
@@ -154,6 +184,9 @@ int wmain(int argc, wchar_t** argv)
 		print_sites();
 		return 0;
 	}
+	if (!options.addrlib_path.empty()) {
+		return write_address_library(options.addrlib_path);
+	}
 	transcript::open(L"standin-transcript.txt");
 	game::init_paths();
 	transcript::note("game: install={} my-games={}", transcript::escape(game::install_root()),
@@ -163,6 +196,9 @@ int wmain(int argc, wchar_t** argv)
 	}
 	start_box_watcher(options.boxes);
 	game::exercise_sites("before", options.site7_size);
+	if (options.break_site) {
+		game::break_site(options.break_site);
+	}
 
 	if (!options.directory.empty() && !SetCurrentDirectoryW(options.directory.c_str())) {
 		transcript::note("cd: failed (error {})", GetLastError());

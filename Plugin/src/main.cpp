@@ -1,5 +1,6 @@
 #include "Plugin/src/data_folder_guard.h"
 #include "Plugin/src/game_root.h"
+#include "Plugin/src/hooks.h"
 #include "Plugin/src/plugin_info.h"
 #include "Plugin/src/settings.h"
 #include "SFSE/API.h"
@@ -26,8 +27,12 @@ namespace
 		return record;
 	}
 
-	// No hooks exist yet, so every message is ignored.
-	void OnHostMessage(SFSE::MessagingInterface::Message*) noexcept {}
+	void OnHostMessage(SFSE::MessagingInterface::Message* message) noexcept
+	{
+		if (message->type == 0) {
+			InstallHooks();
+		}
+	}
 }
 
 extern "C" [[gnu::used]] const SFSE::PluginVersionData SFSEPlugin_Version = MakeVersionRecord();

@@ -140,6 +140,7 @@ namespace harness
 			fs::copy_file(bin_dir() / file, root / file);
 		}
 		fs::copy_file(bin_dir() / "Vantrel.dll", plugins() / "Vantrel.dll");
+		write_address_library();
 	}
 
 	Run Game::run(const std::vector<std::wstring>& args, const std::wstring& exe) const
@@ -177,5 +178,20 @@ namespace harness
 		// Without a Documents folder the log path is relative to the install folder.
 		run.log = read_file(root / log_file());
 		return run;
+	}
+
+	fs::path Game::write_address_library() const
+	{
+		// The stand-in's sites lie at the same offsets in every copy: ask it once.
+		static std::string bytes;
+		const auto path = plugins() / "versionlib-1-10-31-0.bin";
+		if (bytes.empty()) {
+			const auto written = run({ L"--write-addrlib=" + path.wstring() });
+			EXPECT_EQ(written.exit_code, 0u) << "the stand-in could not write " << path;
+			bytes = read_file(path);
+		} else {
+			write_file(path, bytes);
+		}
+		return path;
 	}
 }

@@ -43,9 +43,9 @@ namespace harness
 	struct Game
 	{
 		// A fresh install folder named after the running test, with the stand-in,
-		// steam_api64.dll and the plugin in Data\SFSE\Plugins. Also clears
-		// Documents\My Games, so each test starts without a log or a Data folder
-		// (made while the Documents folder is available).
+		// steam_api64.dll, and the plugin and its address library (Steam name) in
+		// Data\SFSE\Plugins. Also clears Documents\My Games, so each test starts
+		// without a log or a Data folder (made while the Documents folder is available).
 		Game();
 		explicit Game(const fs::path& root);
 
@@ -55,5 +55,8 @@ namespace harness
 		// exe is relative to the install folder, or a full path anywhere; the install
 		// folder is the current directory.
 		Run run(const std::vector<std::wstring>& args = {}, const std::wstring& exe = L"Starfield.exe") const;
+
+		// The correct address library for the stand-in's sites, under its Steam name; returns its path.
+		fs::path write_address_library() const;
 	};
 }

@@ -82,6 +82,7 @@ TEST(Log, PluginRunsOnWhenItsLogFolderCannotBeMade)
 	EXPECT_EQ(run.exit_code, 0u);
 	EXPECT_TRUE(run.boxes.empty());
 	EXPECT_TRUE(run.has("load: returned true"));
+	EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + game.root.string() + "\\"));
 	EXPECT_TRUE(run.has("exit: normal"));
 }
 

@@ -175,8 +175,9 @@ TEST(SettingsFile, MissingPluginsFolderIsReportedAsAWriteFailure)
 {
 	const Game game;
 	fs::rename(game.plugins() / "Vantrel.dll", game.root / "Vantrel.dll");
-	fs::remove(game.plugins());
-	const auto run = game.run({ L"--plugin=Vantrel.dll" });
+	fs::remove_all(game.plugins());
+	// Without its address library the plugin could not patch, so no message is sent.
+	const auto run = game.run({ L"--plugin=Vantrel.dll", L"--messages=" });
 	ASSERT_EQ(run.boxes.size(), 1u);
 	expect_prompt(run.boxes[0], "Ini::Write(", "DKU_C: Parser#0: Writing file failed!\nNo such file or directory");
 	EXPECT_FALSE(fs::exists(game.plugins()));

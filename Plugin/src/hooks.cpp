@@ -1,0 +1,94 @@
+#include "Plugin/src/hooks.h"
+
+#include "Plugin/src/game_root.h"
+#include "Plugin/src/path_copies.h"
+#include "REL/IDDatabase.h"
+#include "REL/Module.h"
+#include "SFSE/Trampoline.h"
+#include "support/report.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+// Read by the forwarding thunks; each is in place before its site is patched.
+extern "C" {
+const char* forward_game_root_text = nullptr;
+std::uintptr_t forward_targets[4] = {};
+
+void ForwardWithGameRoot1();
+void ForwardWithGameRoot2();
+void ForwardWithGameRoot3();
+void ForwardWithGameRoot4();
+}
+
+namespace
+{
+	struct Site
+	{
+		std::uint64_t id;
+		std::uint64_t offset;
+		void (*replacement)();
+		std::uintptr_t* displaced_target;  // null where the game's own function is not called on
+	};
+
+	template <class Function>
+	void (*as_replacement(Function* function))()
+	{
+		return reinterpret_cast<void (*)()>(function);
+	}
+
+	const Site kSites[] = {
+		{ 130787, 130, ForwardWithGameRoot1, &forward_targets[0] },
+		{ 139670, 812, ForwardWithGameRoot2, &forward_targets[1] },
+		{ 139689, 679, ForwardWithGameRoot3, &forward_targets[2] },
+		{ 139722, 35, ForwardWithGameRoot4, &forward_targets[3] },
+		{ 134324, 569, as_replacement(CopyMotdMediaPath), nullptr },
+		{ 134326, 331, as_replacement(CopyMotdMediaPath), nullptr },
+		{ 211739, 370, as_replacement(CopyGameRootPath), nullptr },
+	};
+
+	constexpr std::uint8_t kRelativeCall = 0xE8;
+
+	std::uintptr_t resolve(const Site& site)
+	{
+		return REL::Module::get().base() + REL::IDDatabase::get().id2offset(site.id) + site.offset;
+	}
+
+	// Where the game's 5-byte relative call at the site leads.
+	std::uintptr_t call_target(std::uintptr_t address)
+	{
+		std::int32_t displacement;
+		std::memcpy(&displacement, reinterpret_cast<const void*>(address + 1), sizeof displacement);
+		return address + 5 + displacement;
+	}
+
+	void install(const Site& site)
+	{
+		const auto address = resolve(site);
+		const auto opcode = *reinterpret_cast<const std::uint8_t*>(address);
+		if (opcode != kRelativeCall) {
+			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); "
+			                                 "the address library does not match this game.",
+			    site.id, site.offset, opcode));
+		}
+		if (site.displaced_target) {
+			std::atomic_ref { *site.displaced_target }.store(call_target(address), std::memory_order_release);
+		}
+		SFSE::default_trampoline().write_call5(address, reinterpret_cast<std::uintptr_t>(site.replacement));
+	}
+}
+
+void InstallHooks()
+{
+	// A second install would make the forwarding sites call their own stubs.
+	static std::once_flag installed;
+	std::call_once(installed, [] {
+		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
+		for (const auto& site : kSites) {
+			install(site);
+		}
+	});
+}

@@ -1,0 +1,195 @@
+#include "REL/IDDatabase.h"
+
+#include "REL/Module.h"
+#include "REL/id_table.h"
+#include "support/path_query.h"
+#include "support/report.h"
+#include "support/text.h"
+
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace REL
+{
+	namespace
+	{
+		constexpr DWORD kViewAccess = FILE_MAP_READ | FILE_MAP_WRITE;
+
+		// Held around attaching or building, so that a plugin never sees another's
+		// table before it is decoded and sorted. Named after the mapping.
+		class SharedTableLock
+		{
+		public:
+			explicit SharedTableLock(const std::wstring& mapping_name) :
+			    _mutex(CreateMutexW(nullptr, FALSE, (mapping_name + L"-lock").c_str()))
+			{
+				// An abandoned mutex is still owned: its builder's process has ended, and its mapping with it.
+				if (_mutex) {
+					const auto wait = WaitForSingleObject(_mutex, INFINITE);
+					_held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+				}
+			}
+			~SharedTableLock()
+			{
+				if (_held) {
+					ReleaseMutex(_mutex);
+				}
+				if (_mutex) {
+					CloseHandle(_mutex);
+				}
+			}
+			SharedTableLock(const SharedTableLock&) = delete;
+			SharedTableLock& operator=(const SharedTableLock&) = delete;
+
+			[[nodiscard]] bool held() const noexcept { return _held; }
+
+		private:
+			HANDLE _mutex;
+			bool _held { false };
+		};
+
+		void* map_table(HANDLE mapping, std::uint64_t size)
+		{
+			return MapViewOfFile(mapping, kViewAccess, 0, 0, static_cast<SIZE_T>(size));
+		}
+	}
+
+	IDDatabase& IDDatabase::get()
+	{
+		static IDDatabase database;
+		return database;
+	}
+
+	IDDatabase::~IDDatabase()
+	{
+		if (_mapping.view) {
+			UnmapViewOfFile(_mapping.view);
+		}
+		if (_mapping.handle) {
+			CloseHandle(_mapping.handle);
+		}
+	}
+
+	std::uint64_t IDDatabase::id2offset(std::uint64_t id)
+	{
+		if (!_loaded.load(std::memory_order_acquire)) {
+			load();
+		}
+		const auto entry = database::find_id(_table, id);
+		if (!entry) {
+			report_and_terminate(fmt::format(
+			    "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis means "
+			    "this "
+			    "script extender plugin is incompatible with the address library for this version of the game, and "
+			    "thus does not support it.",
+			    id, database::kFormatVersion));
+		}
+		return entry->offset;
+	}
+
+	void IDDatabase::load()
+	{
+		const std::lock_guard lock { _load_lock };
+		if (_loaded.load(std::memory_order_relaxed)) {
+			return;
+		}
+		const auto& game = Module::get();
+		const auto filename = addresslib_filename();
+		load_file(filename, game.version());
+		_loaded.store(true, std::memory_order_release);
+	}
+
+	std::wstring IDDatabase::addresslib_filename()
+	{
+		const auto version = Module::get().version().string("-");
+		auto path = std::filesystem::current_path();
+		path /= fmt::format("{}\\versionlib-{}", "Data\\SFSE\\Plugins", version);
+		if (GetModuleHandleW(L"steam_api64")) {
+			_platform = 0;
+			_is_steam = true;
+		} else {
+			_platform = 1;
+		}
+		if (_platform != 0) {
+			path += fmt::format("-{}", _platform);
+		}
+		path += ".bin";
+		if (query_path(path).state != PathQuery::State::present) {
+			report_and_terminate(fmt::format(
+			    "Failed to find address library file: \n{}", wide_to_file_text(path.wstring()).value_or("")));
+		}
+		return path.wstring();
+	}
+
+	bool IDDatabase::load_file(const std::wstring& filename, const Version& version)
+	{
+		try {
+			database::istream_t in { filename, std::ios::in | std::ios::binary };
+			database::header_t header;
+			header.read(in);
+			if (header.version != version) {
+				report_and_terminate(
+				    fmt::format("Address library version mismatch.\nRead-in: {}", header.version.string(".")));
+			}
+
+			const auto mapping_name = utf8_to_wide(
+			    fmt::format("CommonLibSF-Offsets-v{}-{}-{}", database::kFormatVersion, version.string("-"), _platform));
+			if (!mapping_name) {
+				report_and_terminate("Failed to generate memory map name.");
+			}
+			const std::uint64_t size = std::uint64_t { header.address_count } * sizeof(database::id_offset_entry);
+
+			const SharedTableLock lock { *mapping_name };
+			if (!lock.held()) {
+				report_and_terminate("failed to create shared mapping");
+			}
+
+			// Another plugin has decoded and sorted the table already.
+			_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name->c_str());
+			if (_mapping.handle) {
+				_mapping.view = map_table(_mapping.handle, size);
+			}
+			if (_mapping.view) {
+				_table = { static_cast<const database::id_offset_entry*>(_mapping.view), header.address_count };
+				return true;
+			}
+			if (_mapping.handle) {
+				CloseHandle(_mapping.handle);
+				_mapping.handle = nullptr;
+			}
+
+			_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name->c_str());
+			if (!_mapping.handle) {
+				_mapping.handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+				    static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), mapping_name->c_str());
+			}
+			if (!_mapping.handle) {
+				report_and_terminate("failed to create shared mapping");
+			}
+			_mapping.view = map_table(_mapping.handle, size);
+			if (!_mapping.view) {
+				report_and_terminate("failed to create shared mapping");
+			}
+			const std::span table { static_cast<database::id_offset_entry*>(_mapping.view), header.address_count };
+			if (!unpack_file(in, header, table)) {
+				std::ranges::sort(table, {}, &database::id_offset_entry::id);
+			}
+			_table = table;
+			return true;
+		} catch (const std::system_error&) {
+			report_and_terminate(fmt::format(
+			    "Failed to locate an appropriate address library with the path: {}\nThis means you are either missing "
+			    "the address library for this specific version of the game or running on unsupported platform.\nPlease "
+			    "continue to the mod page for address library to download an appropriate version or platform. \nIf one "
+			    "is not available, then it is likely that address library has not yet added support for this version "
+			    "of the game or this platform.\nCurrent version: {}\nCurrent platform: {}",
+			    wide_to_utf8(filename).value_or("<unknown filename>"), version.string("."),
+			    _is_steam ? "Steam" : "Microsoft Store"));
+		}
+	}
+}

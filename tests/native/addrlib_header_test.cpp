@@ -1,0 +1,103 @@
+#include "tests/native/addrlib_files.h"
+#include "tests/native/fake_report.h"
+#include "tests/support/addrlib_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	using addrlib_writer::append;
+	using addrlib_writer::Header;
+	using addrlib_writer::header_bytes;
+	using addrlib_writer::record_bytes;
+
+	std::string unsupported(const char* format)
+	{
+		return std::string { "Unsupported address library format: " } + format +
+		       "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible with the "
+		       "address library available for this version of the game, and thus does not support it.";
+	}
+
+	TEST(AddressLibraryHeader, FormatOtherThanTwoIsReportedUnsigned)
+	{
+		const std::pair<std::int32_t, const char*> cases[] = { { 1, "1" }, { 3, "3" }, { -1, "4294967295" } };
+		for (const auto& [format, printed] : cases) {
+			Header header;
+			header.format = format;
+			try {
+				addrlib_files::decode(addrlib_files::write(header_bytes(header, 0)));
+				ADD_FAILURE() << "format " << format << " accepted";
+			} catch (const FatalReport& report) {
+				EXPECT_EQ(report.what(), unsupported(printed));
+			}
+		}
+	}
+
+	TEST(AddressLibraryHeader, VersionKeepsEachFieldsLow16Bits)
+	{
+		Header header;
+		header.version = { 0x10001, 10, 0x7FFF001F, -1 };
+		const auto decoded = addrlib_files::decode(addrlib_files::write(header_bytes(header, 0)));
+		EXPECT_EQ(decoded.header.version, (REL::Version { 1, 10, 31, 0xFFFF }));
+	}
+
+	TEST(AddressLibraryHeader, NameKeepsAtMost19BytesAndTheFieldsAfterItStayInPlace)
+	{
+		for (const std::size_t length : { 0u, 1u, 19u, 20u, 21u, 300u }) {
+			SCOPED_TRACE(length);
+			Header header;
+			header.name = std::string(length, 'n');
+			if (length > 0) {
+				header.name.back() = 'z';
+			}
+			header.pointer_size = 8;
+			const auto file = header_bytes(header, 1) + record_bytes(0x00, 42, 4200);
+			const auto decoded = addrlib_files::decode(addrlib_files::write(file));
+			EXPECT_EQ(std::string { decoded.header.name }, header.name.substr(0, 19));
+			EXPECT_EQ(decoded.header.pointer_size, 8);
+			EXPECT_EQ(decoded.header.address_count, 1u);
+			ASSERT_EQ(decoded.entries.size(), 1u);
+			EXPECT_EQ(decoded.entries[0].id, 42u);
+			EXPECT_EQ(decoded.entries[0].offset, 4200u);
+		}
+	}
+
+	TEST(AddressLibraryHeader, NegativeNameLengthIsMalformedLikeAPrematureEnd)
+	{
+		std::string file;
+		for (const std::int32_t field : { 2, 1, 10, 31, 0, -1, 8, 0 }) {
+			append(file, field);
+		}
+		EXPECT_THROW(addrlib_files::decode(addrlib_files::write(file)), std::ios_base::failure);
+	}
+
+	TEST(AddressLibraryHeader, CountAboveTwoBillionIsUnsigned)
+	{
+		const auto file = header_bytes(Header {}, 0x80000001u);
+		REL::database::istream_t in { addrlib_files::write(file), std::ios::in | std::ios::binary };
+		REL::database::header_t header;
+		header.read(in);
+		EXPECT_EQ(header.address_count, 0x80000001u);
+	}
+
+	TEST(AddressLibraryHeader, FileEndingAnywhereInTheHeaderRaisesTheStreamError)
+	{
+		Header header;
+		header.name = "header cut";
+		const auto file = header_bytes(header, 0);
+		for (std::size_t size = 0; size < file.size(); ++size) {
+			SCOPED_TRACE(size);
+			EXPECT_THROW(addrlib_files::decode(addrlib_files::write(file.substr(0, size))), std::system_error);
+		}
+	}
+
+	TEST(AddressLibraryStream, MissingFileIsReported)
+	{
+		try {
+			REL::database::istream_t in { addrlib_files::write("") / "absent.bin", std::ios::in | std::ios::binary };
+			ADD_FAILURE() << "opened";
+		} catch (const FatalReport& report) {
+			EXPECT_STREQ(report.what(), "failed to open address library file");
+		}
+	}
+}

@@ -1,0 +1,124 @@
+#include "REL/IDDatabase.h"
+#include "REL/id_table.h"
+#include "tests/native/addrlib_files.h"
+#include "tests/support/addrlib_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+namespace
+{
+	using REL::database::find_id;
+	using REL::database::id_offset_entry;
+
+	// Whether decoding saw the ids in order, which decides if the table is sorted.
+	bool decodes_in_order(const std::vector<std::uint64_t>& ids)
+	{
+		std::vector<addrlib_writer::Entry> entries;
+		for (const auto id : ids) {
+			entries.push_back({ id, id * 2 });
+		}
+		const auto path = addrlib_files::write(addrlib_writer::file_bytes({}, entries));
+		REL::database::istream_t in { path, std::ios::in | std::ios::binary };
+		REL::database::header_t header;
+		header.read(in);
+		std::vector<id_offset_entry> table(header.address_count);
+		return REL::IDDatabase::unpack_file(in, header, table);
+	}
+
+	TEST(AddressLibraryTable, DecodingTellsWhetherTheIdsCameInOrder)
+	{
+		EXPECT_TRUE(decodes_in_order({}));
+		EXPECT_TRUE(decodes_in_order({ 5 }));
+		EXPECT_TRUE(decodes_in_order({ 0, 5, 5, 6, 1ull << 63, ~0ull }));
+		EXPECT_FALSE(decodes_in_order({ 1, 3, 2, 4 }));
+		EXPECT_FALSE(decodes_in_order({ 1, 2, 3, 0 }));
+		EXPECT_FALSE(decodes_in_order({ 1ull << 63, 7 }));  // unsigned: 2^63 is above 7
+	}
+
+	TEST(AddressLibraryTable, FindsOnlyIdsThatAreInTheTable)
+	{
+		const std::vector<id_offset_entry> table { { 10, 100 }, { 20, 200 }, { 30, 300 }, { 1ull << 63, 400 } };
+		for (const auto& entry : table) {
+			const auto found = find_id(table, entry.id);
+			ASSERT_NE(found, nullptr) << entry.id;
+			EXPECT_EQ(found->offset, entry.offset);
+		}
+		for (const std::uint64_t absent : { 0ull, 9ull, 15ull, 31ull, (1ull << 63) - 1, (1ull << 63) + 1, ~0ull }) {
+			EXPECT_EQ(find_id(table, absent), nullptr) << absent;
+		}
+		EXPECT_EQ(find_id({}, 10), nullptr);
+	}
+
+	// One step of an id or offset, of a kind that calls for one of the codes.
+	std::uint64_t step(std::uint64_t value, unsigned kind, std::mt19937_64& random)
+	{
+		switch (kind) {
+		case 0: return value + 1;
+		case 1: return value + random() % 0x100;
+		case 2: return value - 1 - random() % 0xFF;
+		case 3: return value + 0x100 + random() % 0xFF00;
+		case 4: return value - 0x100 - random() % 0xFF00;
+		case 5: return random() % 0x10000;
+		case 6: return random() % 0x100000000;
+		case 7: return random();
+		default: return (value & ~7ull) + 8 * (32 + random() % 200);  // shorter scaled by 8
+		}
+	}
+
+	// Ids and offsets that make the writer use every id code, every offset code and the scale flag.
+	std::vector<addrlib_writer::Entry> mixed_entries(std::size_t count)
+	{
+		std::mt19937_64 random { 20240917 };
+		std::vector<addrlib_writer::Entry> entries;
+		addrlib_writer::Entry entry { 0, 0 };
+		for (std::size_t i = 0; i < count; ++i) {
+			entry.id = step(entry.id, random() % 8, random);
+			entry.offset = step(entry.offset, random() % 9, random);
+			entries.push_back(entry);
+		}
+		return entries;
+	}
+
+	TEST(AddressLibraryTable, WrittenEntriesInAnyOrderDecodeAndSortBack)
+	{
+		auto entries = mixed_entries(60000);  // a few 64 KiB blocks of records
+		std::ranges::shuffle(entries, std::mt19937_64 { 7 });
+		addrlib_writer::Header header;
+		const auto decoded = addrlib_files::decode(addrlib_files::write(addrlib_writer::file_bytes(header, entries)));
+		ASSERT_EQ(decoded.entries.size(), entries.size());
+		for (std::size_t i = 0; i < entries.size(); ++i) {
+			ASSERT_EQ(decoded.entries[i].id, entries[i].id) << i;
+			ASSERT_EQ(decoded.entries[i].offset, entries[i].offset) << i;
+		}
+
+		auto table = decoded.entries;
+		std::ranges::sort(table, {}, &id_offset_entry::id);
+		for (const auto& entry : entries) {
+			const auto found = find_id(table, entry.id);
+			ASSERT_NE(found, nullptr) << entry.id;
+			EXPECT_EQ(found->id, entry.id);
+		}
+	}
+
+	TEST(AddressLibraryWriter, UsesEveryCodeAndTheScaleFlag)
+	{
+		const auto entries = mixed_entries(2000);
+		std::set<unsigned> id_codes, offset_codes;
+		bool scaled = false;
+		addrlib_writer::Entry previous { 0, 0 };
+		for (const auto& entry : entries) {
+			const auto type = static_cast<std::uint8_t>(addrlib_writer::encode_record(previous, entry, 8)[0]);
+			id_codes.insert(type & 0x0F);
+			offset_codes.insert(type >> 4 & 7);
+			scaled |= (type & 0x80) != 0;
+			previous = entry;
+		}
+		EXPECT_EQ(id_codes, (std::set<unsigned> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+		EXPECT_EQ(offset_codes, (std::set<unsigned> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+		EXPECT_TRUE(scaled);
+	}
+}

@@ -1,0 +1,387 @@
+#include "REL/IDDatabase.h"
+#include "tests/support/addrlib_writer.h"
+#include "tests/wine/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+
+// The database is loaded once per process, so every case runs in a death
+// test's child: it makes an install folder of the test's own its current
+// folder, loads steam_api64.dll for a Steam build, and looks ids up in-process.
+// Fatal reports show their box there, which box_answerer.cpp answers and
+// writes to stderr.
+namespace
+{
+	namespace fs = harness::fs;
+	using addrlib_writer::Entry;
+	using addrlib_writer::Header;
+	using testing::ExitedWithCode;
+
+	enum class Platform
+	{
+		steam,
+		store
+	};
+
+	std::string test_name()
+	{
+		const auto info = testing::UnitTest::GetInstance()->current_test_info();
+		return std::string { info->test_suite_name() } + "." + info->name();
+	}
+
+	// Runs again in the child, which rebuilds the same folder before its case.
+	struct Install
+	{
+		Install() : root(harness::bin_dir().parent_path() / "addrlib-games" / test_name())
+		{
+			fs::remove_all(root);
+			fs::create_directories(plugins());
+		}
+
+		fs::path root;
+		fs::path plugins() const { return root / "Data" / "SFSE" / "Plugins"; }
+		fs::path file(Platform platform) const
+		{
+			return plugins() /
+			       (platform == Platform::steam ? "versionlib-1-10-31-0.bin" : "versionlib-1-10-31-0-1.bin");
+		}
+		void write(Platform platform, std::string_view bytes) const { harness::write_file(file(platform), bytes); }
+
+		// In the child: be the game process of this folder.
+		void enter(Platform platform) const
+		{
+			SetCurrentDirectoryW(root.c_str());
+			if (platform == Platform::steam && !LoadLibraryW((harness::bin_dir() / "steam_api64.dll").c_str())) {
+				fail("cannot load steam_api64.dll");
+			}
+		}
+
+		[[noreturn]] static void fail(const std::string& why)
+		{
+			std::fprintf(stderr, "%s\n", why.c_str());
+			std::fflush(stderr);
+			std::_Exit(2);
+		}
+	};
+
+	std::string library(const std::vector<Entry>& entries, Header header = {})
+	{
+		return addrlib_writer::file_bytes(header, entries);
+	}
+
+	std::uint64_t lookup(std::uint64_t id)
+	{
+		return REL::IDDatabase::get().id2offset(id);
+	}
+
+	// Ends the child with 0 if every entry resolves to its offset.
+	[[noreturn]] void expect_all_resolve(const std::vector<Entry>& entries)
+	{
+		for (const auto& entry : entries) {
+			if (lookup(entry.id) != entry.offset) {
+				Install::fail("wrong offset for id " + std::to_string(entry.id));
+			}
+		}
+		std::_Exit(0);
+	}
+
+	// A child's stderr after its fatal report: one box under the given caption
+	// whose body names a source file ending in `file` and ends with the message.
+	class ReportMatcher : public testing::MatcherInterface<const std::string&>
+	{
+	public:
+		ReportMatcher(std::string file, std::string message, std::string caption) :
+		    _file(std::move(file) + "("),
+		    _message("): " + std::move(message)),
+		    _caption(std::move(caption))
+		{
+		}
+
+		bool MatchAndExplain(const std::string& err, testing::MatchResultListener* listener) const override
+		{
+			const auto caption = err.find("box caption: ");
+			const auto body = err.find("\nbox body: ");
+			const auto end = err.find("\nbox end\n");
+			if (caption == std::string::npos || body == std::string::npos || end == std::string::npos) {
+				*listener << "no message box";
+				return false;
+			}
+			const auto caption_text = err.substr(caption + 13, body - caption - 13);
+			const auto body_text = err.substr(body + 11, end - body - 11);
+			*listener << "box " << caption_text << ": " << body_text;
+			return caption_text == _caption && body_text.ends_with(_message) &&
+			       body_text.substr(0, body_text.size() - _message.size()).find(_file) != std::string::npos;
+		}
+
+		void DescribeTo(std::ostream* out) const override
+		{
+			*out << "a box " << _caption << " from " << _file << "...) ending in " << _message;
+		}
+
+	private:
+		std::string _file, _message, _caption;
+	};
+
+	testing::Matcher<const std::string&> reports(
+	    std::string file, std::string message, std::string caption = "wine_tests.exe")
+	{
+		return testing::Matcher<const std::string&>(
+		    new ReportMatcher(std::move(file), std::move(message), std::move(caption)));
+	}
+
+	std::string failed_to_locate(const fs::path& file, const char* platform)
+	{
+		return "Failed to locate an appropriate address library with the path: " + file.string() +
+		       "\nThis means you are either missing the address library for this specific version of the game or "
+		       "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
+		       "appropriate version or platform. \nIf one is not available, then it is likely that address library "
+		       "has not yet added support for this version of the game or this platform.\nCurrent version: "
+		       "1.10.31.0\nCurrent platform: " +
+		       platform;
+	}
+
+	std::string id_not_found(std::uint64_t id)
+	{
+		return "Failed to find the id within the address library: " + std::to_string(id) +
+		       "\nCompiled IDDatabase version: 2\nThis means this script extender plugin is incompatible with the "
+		       "address library for this version of the game, and thus does not support it.";
+	}
+
+	// Entries in shuffled order whose offsets are mostly pointer-aligned, so many records are scaled.
+	std::vector<Entry> shuffled_entries(std::size_t count)
+	{
+		std::mt19937_64 random { count };
+		std::vector<Entry> entries;
+		std::uint64_t id = 1000;
+		for (std::size_t i = 0; i < count; ++i) {
+			id += 1 + random() % 300;
+			entries.push_back({ id, random() % 4 ? 8 * (random() % 0x100000) : random() % 0x7FFFFFFF });
+		}
+		std::ranges::shuffle(entries, random);
+		return entries;
+	}
+
+	// The shared table other plugins open by name: its entries, sorted by id.
+	std::vector<Entry> shared_table(const wchar_t* name, std::size_t count)
+	{
+		const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+		if (!mapping) {
+			Install::fail("no mapping of that name");
+		}
+		const auto view = static_cast<const REL::database::id_offset_entry*>(
+		    MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, count * sizeof(REL::database::id_offset_entry)));
+		std::vector<Entry> table;
+		for (std::size_t i = 0; view && i < count; ++i) {
+			table.push_back({ view[i].id, view[i].offset });
+		}
+		return table;
+	}
+}
+
+TEST(AddressLibrary, SteamAndMicrosoftStoreBuildsEachReadTheirOwnFile)
+{
+	for (const auto platform : { Platform::steam, Platform::store }) {
+		const Install install;
+		install.write(Platform::steam, library({ { 100, 0x1000 } }));
+		install.write(Platform::store, library({ { 100, 0x2000 } }));
+		const std::uint64_t expected = platform == Platform::steam ? 0x1000 : 0x2000;
+		const auto child = [&] {
+			install.enter(platform);
+			std::_Exit(lookup(100) == expected ? 0 : 2);
+		};
+		EXPECT_EXIT(child(), ExitedWithCode(0), "");
+	}
+}
+
+TEST(AddressLibrary, MissingFileNamesThePathItLookedFor)
+{
+	for (const auto& [platform, other] :
+	    { std::pair { Platform::steam, Platform::store }, { Platform::store, Platform::steam } }) {
+		const Install install;
+		install.write(other, library({ { 100, 0x1000 } }));
+		const auto child = [&] {
+			install.enter(platform);
+			lookup(100);
+		};
+		EXPECT_EXIT(child(), ExitedWithCode(1),
+		    reports("REL/IDDatabase.cpp", "Failed to find address library file: \n" + install.file(platform).string()));
+	}
+}
+
+TEST(AddressLibrary, BadFilesEndTheProcessWithTheirReport)
+{
+	const std::vector<Entry> entries { { 100, 0x1000 }, { 101, 0x1008 }, { 400, 0x800 } };
+	Header old_version;
+	old_version.version = { 1, 10, 30, 0 };
+	Header format_1;
+	format_1.format = 1;
+	Header no_pointer_size;
+	no_pointer_size.pointer_size = 0;
+	std::string negative_name_length = library(entries);
+	negative_name_length.replace(20, 4, "\xFF\xFF\xFF\xFF", 4);
+	const auto records_cut = library(entries).substr(0, library(entries).size() - 2);
+	const auto first_record = addrlib_writer::record_bytes(0x00, 100, 0x1000);
+
+	struct Case
+	{
+		const char* what;
+		Platform platform;
+		std::string bytes;
+		const char* source;
+		std::string message;
+	};
+	const Install folder;  // for the paths the messages name
+	const Case cases[] = {
+		{ "version 1.10.30.0", Platform::steam, library(entries, old_version), "REL/IDDatabase.cpp",
+		    "Address library version mismatch.\nRead-in: 1.10.30.0" },
+		{ "format 1", Platform::steam, library(entries, format_1), "REL/database.cpp",
+		    "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script extender "
+		    "plugin is incompatible with the address library available for this version of the game, and thus does "
+		    "not support it." },
+		{ "header cut short", Platform::steam, library(entries).substr(0, 30), "REL/IDDatabase.cpp",
+		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		{ "records cut short", Platform::store, records_cut, "REL/IDDatabase.cpp",
+		    failed_to_locate(folder.file(Platform::store), "Microsoft Store") },
+		{ "negative name length", Platform::steam, negative_name_length, "REL/IDDatabase.cpp",
+		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		{ "scaled record with pointer size 0", Platform::steam,
+		    addrlib_writer::header_bytes(no_pointer_size, 2) + first_record + "\x91", "REL/IDDatabase.cpp",
+		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		{ "id code 8", Platform::steam,
+		    addrlib_writer::header_bytes({}, 2) + first_record + addrlib_writer::record_bytes(0x18),
+		    "REL/unpack_file.cpp", "unhandled type" },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const Install install;
+		install.write(c.platform, c.bytes);
+		const auto child = [&] {
+			install.enter(c.platform);
+			lookup(100);
+		};
+		EXPECT_EXIT(child(), ExitedWithCode(1), reports(c.source, c.message));
+	}
+}
+
+TEST(AddressLibrary, IdNotInTheTableEndsTheProcess)
+{
+	for (const std::uint64_t absent : { 150u, 301u, 99u }) {
+		const Install install;
+		install.write(Platform::steam, library({ { 100, 1 }, { 200, 2 }, { 300, 3 } }));
+		const auto child = [&] {
+			install.enter(Platform::steam);
+			lookup(200);
+			lookup(absent);
+		};
+		EXPECT_EXIT(child(), ExitedWithCode(1), reports("REL/IDDatabase.cpp", id_not_found(absent)));
+	}
+}
+
+TEST(AddressLibrary, UnsortedScaledFileResolvesAndIsSharedSortedUnderItsName)
+{
+	const std::pair<Platform, const wchar_t*> cases[] = { { Platform::steam, L"CommonLibSF-Offsets-v2-1-10-31-0-0" },
+		{ Platform::store, L"CommonLibSF-Offsets-v2-1-10-31-0-1" } };
+	for (const auto& [platform, mapping_name] : cases) {
+		const Install install;
+		const auto entries = shuffled_entries(5000);
+		install.write(platform, library(entries));
+		const auto child = [&] {
+			install.enter(platform);
+			lookup(entries[0].id);
+			auto sorted = entries;
+			std::ranges::sort(sorted, {}, &Entry::id);
+			if (shared_table(mapping_name, entries.size()) != sorted) {
+				Install::fail("the shared table is not the sorted file");
+			}
+			expect_all_resolve(entries);
+		};
+		EXPECT_EXIT(child(), ExitedWithCode(0), "");
+	}
+}
+
+TEST(AddressLibrary, ExistingSharedTableIsUsedWithoutDecodingTheFile)
+{
+	const Install install;
+	// A valid header counting three records, and no records: decoding would end early.
+	install.write(Platform::steam, addrlib_writer::header_bytes({}, 3));
+	const auto child = [&] {
+		// Another plugin's table, complete and sorted, under the name for this game and platform.
+		const REL::database::id_offset_entry table[3] = { { 5, 50 }, { 6, 60 }, { 9, 90 } };
+		const HANDLE mapping = CreateFileMappingW(
+		    INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof table, L"CommonLibSF-Offsets-v2-1-10-31-0-0");
+		std::memcpy(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof table), table, sizeof table);
+		install.enter(Platform::steam);
+		expect_all_resolve({ { 5, 50 }, { 6, 60 }, { 9, 90 } });
+	};
+	EXPECT_EXIT(child(), ExitedWithCode(0), "");
+}
+
+TEST(AddressLibrary, TwoPluginsLoadingAtOnceBothSeeTheWholeTable)
+{
+	const Install install;
+	const auto entries =
+	    shuffled_entries(200000);  // long enough to decode and sort that the other plugin arrives meanwhile
+	install.write(Platform::steam, library(entries));
+	for (const auto* copy : { L"probe-a.dll", L"probe-b.dll" }) {
+		fs::copy_file(harness::bin_dir() / "addrlib_probe.dll", install.root / copy);
+	}
+	const auto child = [&] {
+		install.enter(Platform::steam);
+		using Lookup = std::uint64_t (*)(std::uint64_t);
+		std::vector<Lookup> plugins;
+		for (const auto* copy : { L"probe-a.dll", L"probe-b.dll" }) {
+			const auto module = LoadLibraryW((install.root / copy).c_str());
+			const auto entry = module ? reinterpret_cast<void*>(GetProcAddress(module, "probe_id2offset")) : nullptr;
+			if (!entry) {
+				Install::fail("cannot load a plugin copy");
+			}
+			plugins.push_back(reinterpret_cast<Lookup>(entry));
+		}
+		// Both start at once; a spin rather than std::latch, whose wait can miss its wake-up under MinGW.
+		std::atomic<int> ready { 0 };
+		std::atomic<std::size_t> wrong { 0 };
+		std::vector<std::thread> threads;
+		for (const auto plugin : plugins) {
+			threads.emplace_back([&, plugin] {
+				for (++ready; ready < 2;) {
+					std::this_thread::yield();
+				}
+				for (const auto& entry : entries) {
+					wrong += plugin(entry.id) != entry.offset;
+				}
+			});
+		}
+		for (auto& thread : threads) {
+			thread.join();
+		}
+		std::_Exit(wrong == 0 ? 0 : 2);
+	};
+	EXPECT_EXIT(child(), ExitedWithCode(0), "");
+}
+
+TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
+{
+	const harness::Game game;
+	const auto path = game.write_address_library();
+	EXPECT_EQ(path, game.plugins() / "versionlib-1-10-31-0.bin");
+
+	REL::database::istream_t in { path, std::ios::in | std::ios::binary };
+	REL::database::header_t header;
+	header.read(in);
+	EXPECT_EQ(header.version, (REL::Version { 1, 10, 31, 0 }));
+	ASSERT_EQ(header.address_count, 7u);
+	std::vector<REL::database::id_offset_entry> table(7);
+	REL::IDDatabase::unpack_file(in, header, table);
+	std::vector<std::uint64_t> ids;
+	for (const auto& entry : table) {
+		ids.push_back(entry.id);
+		EXPECT_GT(entry.offset, 0u);
+	}
+	EXPECT_EQ(ids, (std::vector<std::uint64_t> { 130787, 139670, 139689, 139722, 134324, 134326, 211739 }));
+}

@@ -1,0 +1,164 @@
+#include "tests/wine/harness.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+namespace
+{
+	using harness::Game;
+
+	const char* const kLeaves[] = { "Data\\", "Photos\\", "Saves\\", "SFSE\\Logs\\" };
+	constexpr auto kMotdMedia = "Data\\Textures\\MOTD_Media\\";
+
+	struct Call
+	{
+		std::string bytes;
+		std::uint64_t target = 0;
+		std::string module;  // where the stub at the target jumps; empty when the call is no stub's
+	};
+
+	Call call_at(const harness::Run& run, int site, const char* when)
+	{
+		static const std::regex line {
+			R"(bytes=(.. .. .. .. ..) target=0x([0-9A-F]+)(?: stub-destination=0x[0-9A-F]+ module=(.*))?)"
+		};
+		const auto text = run.after(fmt::format("site {} {} call: ", site, when));
+		std::smatch match;
+		EXPECT_TRUE(std::regex_match(text, match, line)) << text;
+		return match.empty() ? Call {} : Call { match[1], std::stoull(match[2], nullptr, 16), match[3] };
+	}
+
+	std::string forward_line(int site, const std::string& root_text, const std::string& path_root)
+	{
+		return fmt::format("site {} after: args123=unchanged stack-args=unchanged return=site+5 result=unchanged a4={} "
+		                   "path={}",
+		    site, root_text, path_root + kLeaves[site - 1]);
+	}
+
+	void expect_redirected(const harness::Run& run, const std::string& root)
+	{
+		for (int site = 1; site <= 4; ++site) {
+			EXPECT_TRUE(run.has(forward_line(site, root, root))) << run.after(fmt::format("site {} after: ", site));
+		}
+		EXPECT_TRUE(run.has("site 5 after: path=" + root + kMotdMedia));
+		EXPECT_TRUE(run.has("site 6 after: path=" + root + kMotdMedia));
+		EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + root));
+	}
+
+	std::string install_root(const harness::Run& run)
+	{
+		const auto game = run.after("game: install=");
+		return game.substr(0, game.find(" my-games="));
+	}
+
+	std::string my_games_root(const harness::Run& run)
+	{
+		return run.after("game: install=").substr(run.after("game: install=").find(" my-games=") + 10);
+	}
+}
+
+TEST(Hooks, EverySiteCallsAStubThatJumpsIntoThePlugin)
+{
+	const auto run = Game {}.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	std::map<std::uint64_t, std::set<int>> sites_per_stub;
+	for (int site = 1; site <= 7; ++site) {
+		const auto call = call_at(run, site, "after");
+		EXPECT_EQ(call.bytes.substr(0, 2), "E8") << site;
+		EXPECT_EQ(call.module, "Vantrel.dll") << "site " << site;
+		EXPECT_NE(call.target, call_at(run, site, "before").target) << site;
+		sites_per_stub[call.target].insert(site);
+	}
+	// Six stubs, side by side, 14 bytes each; the two MOTD_Media sites share one.
+	ASSERT_EQ(sites_per_stub.size(), 6u);
+	EXPECT_EQ(sites_per_stub.rbegin()->first - sites_per_stub.begin()->first, 5u * 14);
+	EXPECT_EQ(sites_per_stub[call_at(run, 5, "after").target], (std::set<int> { 5, 6 }));
+}
+
+TEST(Hooks, TheGameBuildsItsPathsFromTheInstallFolder)
+{
+	const Game game;
+	const auto run = game.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	EXPECT_EQ(install_root(run), game.root.string() + "\\");
+	expect_redirected(run, install_root(run));
+}
+
+TEST(Hooks, AnInstallFolderAtADriveRootKeepsBothBackslashes)
+{
+	const Game game { "T:\\" };
+	const auto run = game.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	expect_redirected(run, "T:\\\\");
+}
+
+TEST(Hooks, ABufferTooSmallForTheInstallFolderIsLeftEmpty)
+{
+	const auto run = Game {}.run({ L"--site7-size=5" });
+	EXPECT_EQ(run.exit_code, 0u);
+	EXPECT_TRUE(run.has("site 7 after: result=34 overrun=no path=")) << run.after("site 7 after: ");
+	EXPECT_TRUE(run.has("exit: normal"));
+}
+
+TEST(Hooks, OnlyTheFirstMessageOfTypeZeroPatches)
+{
+	struct Case
+	{
+		const wchar_t* messages;
+		bool patched;
+	};
+	for (const auto& c : { Case { L"--messages=1,2,3", false }, Case { L"--messages=", false },
+	         Case { L"--messages=0,0", true }, Case { L"--messages=4,0,0,1", true } }) {
+		const auto run = Game {}.run({ c.messages });
+		ASSERT_EQ(run.exit_code, 0u) << harness::fs::path { c.messages };
+		if (c.patched) {
+			expect_redirected(run, install_root(run));
+		} else {
+			const auto my_games = my_games_root(run);
+			for (int site = 1; site <= 4; ++site) {
+				EXPECT_TRUE(run.has(forward_line(site, my_games, my_games))) << site;
+			}
+			for (int site = 1; site <= 7; ++site) {
+				EXPECT_EQ(call_at(run, site, "after").target, call_at(run, site, "before").target) << site;
+			}
+		}
+	}
+}
+
+TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
+{
+	const auto run = Game {}.run({ L"--break-site=3" });
+	EXPECT_EQ(run.exit_code, 1u);
+	ASSERT_EQ(run.boxes.size(), 1u);
+	const std::regex body { R"(hooks\.cpp\(\d+\): Patch site 139689\+679 does not hold a relative call \(found byte )"
+		                    R"(0x90\); the address library does not match this game\.)" };
+	EXPECT_TRUE(std::regex_match(run.boxes[0].body, body)) << run.boxes[0].body;
+}
+
+TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
+{
+	const auto run = Game {}.run({ L"--hammer=6" });
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto hammer = run.after("hammer: ");
+	std::smatch counts;
+	ASSERT_TRUE(std::regex_match(hammer, counts, std::regex { R"(calls=(\d+) bad=(\d+))" })) << hammer;
+	EXPECT_GT(std::stoull(counts[1]), 0u);
+	EXPECT_EQ(counts[2], "0");
+	expect_redirected(run, install_root(run));
+}
+
+TEST(Hooks, WithoutItsAddressLibraryFileTheGameEndsUnpatched)
+{
+	const Game game;
+	harness::fs::remove(game.plugins() / "versionlib-1-10-31-0.bin");
+	const auto run = game.run();
+	EXPECT_EQ(run.exit_code, 1u);
+	ASSERT_EQ(run.boxes.size(), 1u);
+	EXPECT_TRUE(run.boxes[0].body.ends_with(
+	    "Failed to find address library file: \n" + (game.plugins() / "versionlib-1-10-31-0.bin").string()))
+	    << run.boxes[0].body;
+}
