@@ -53,7 +53,7 @@ namespace
 		ASSERT_EQ(run.boxes.size(), 1u);
 		EXPECT_EQ(run.boxes[0].caption, "Vantrel.dll");
 		const auto& body = run.boxes[0].body;
-		EXPECT_NE(body.find(std::string { file } + "("), std::string::npos) << body;
+		EXPECT_TRUE(body.starts_with(std::string { file } + "(")) << body;
 		EXPECT_TRUE(body.ends_with("): " + std::string { message })) << body;
 		EXPECT_FALSE(run.has("preload: returned"));
 	}
@@ -67,7 +67,7 @@ TEST(LongPath, ExecutableOverMaxPathEndsWithTheNullBaseReport)
 	const auto exe = deep.path() / "Starfield.exe";
 	fs::copy_file(game.root / "Starfield.exe", exe);
 	const auto run = game.run({ L"--plugin=" + (game.plugins() / "Vantrel.dll").wstring(), L"--no-steam" }, exe);
-	expect_one_report(run, "Module.cpp", "failed to initializing module info with null module base");
+	expect_one_report(run, "REL/Module.cpp", "failed to initializing module info with null module base");
 	EXPECT_TRUE(run.starting("query:").empty());
 }
 
