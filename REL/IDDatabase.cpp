@@ -120,8 +120,9 @@ namespace REL
 		}
 		path += ".bin";
 		if (query_path(path).state != PathQuery::State::present) {
-			report_and_terminate(fmt::format(
-			    "Failed to find address library file: \n{}", wide_to_file_text(path.wstring()).value_or("")));
+			// The report reads its message as UTF-8, so the path goes in as UTF-8.
+			report_and_terminate(
+			    fmt::format("Failed to find address library file: \n{}", wide_to_utf8(path.wstring()).value_or("")));
 		}
 		return path.wstring();
 	}

@@ -162,3 +162,15 @@ TEST(Hooks, WithoutItsAddressLibraryFileTheGameEndsUnpatched)
 	    "Failed to find address library file: \n" + (game.plugins() / "versionlib-1-10-31-0.bin").string()))
 	    << run.boxes[0].body;
 }
+
+TEST(Hooks, TheMissingFileReportShowsAnAccentedInstallFolderFaithfully)
+{
+	const Game game { harness::bin_dir().parent_path() / "wine-games" / L"Caf\u00E9 Spiel" };
+	const auto library = game.plugins() / "versionlib-1-10-31-0.bin";
+	harness::fs::remove(library);
+	const auto run = game.run();
+	ASSERT_EQ(run.boxes.size(), 1u);
+	// Box text is compared as UTF-8, as the harness reads it.
+	EXPECT_TRUE(run.boxes[0].body.ends_with(reinterpret_cast<const char*>(library.u8string().c_str())))
+	    << run.boxes[0].body;
+}
