@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace REL
@@ -107,7 +108,11 @@ namespace REL
 	std::wstring IDDatabase::addresslib_filename()
 	{
 		const auto version = Module::get().version().string("-");
-		auto path = std::filesystem::current_path();
+		std::error_code error;
+		auto path = std::filesystem::current_path(error);
+		if (error) {
+			report_and_terminate("Failed to read the current directory.");
+		}
 		path /= fmt::format("{}\\versionlib-{}", "Data\\SFSE\\Plugins", version);
 		if (GetModuleHandleW(L"steam_api64")) {
 			_platform = 0;
@@ -129,6 +134,9 @@ namespace REL
 
 	bool IDDatabase::load_file(const std::wstring& filename, const Version& version)
 	{
+		// Held until the table is complete, and through any report about this
+		// file, so a plugin waiting to attach never sees a partial table.
+		std::optional<SharedTableLock> lock;
 		try {
 			database::istream_t in { filename, std::ios::in | std::ios::binary };
 			database::header_t header;
@@ -145,8 +153,8 @@ namespace REL
 			}
 			const std::uint64_t size = std::uint64_t { header.address_count } * sizeof(database::id_offset_entry);
 
-			const SharedTableLock lock { *mapping_name };
-			if (!lock.held()) {
+			lock.emplace(*mapping_name);
+			if (!lock->held()) {
 				report_and_terminate("failed to create shared mapping");
 			}
 

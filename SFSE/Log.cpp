@@ -63,8 +63,9 @@ namespace SFSE::log
 			logger->flush_on(spdlog::level::info);
 			spdlog::set_default_logger(std::move(logger));
 			spdlog::set_pattern("[%T.%e] [%=5t] [%L] %v", spdlog::pattern_time_type::local);
-		} catch (...) {
-			// Without its file the plugin goes on with the logger it had.
+		} catch (const std::exception& failure) {
+			// Without its file the plugin goes on with the logger it had, which says why.
+			vlog::error("{}", failure.what());
 		}
 	}
 }

@@ -1,5 +1,6 @@
 #include "standin/boxes.h"
 
+#include "standin/game.h"
 #include "standin/transcript.h"
 
 #include <windows.h>
@@ -28,6 +29,8 @@ namespace
 			std::string choice = next < answers.size() ? answers[next++] : (yes_no ? "no" : "ok");
 			const int button = choice == "yes" ? IDYES : choice == "no" ? IDNO : IDOK;
 			transcript::note("box answer: {}", choice);
+			// What the game runs while the box waits for its answer.
+			game::note_site_calls("at-box");
 			PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
 		}
 

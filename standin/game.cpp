@@ -103,12 +103,19 @@ namespace
 	}
 
 	std::atomic<bool> hammering { false };
-	std::atomic<std::uint64_t> hammer_calls { 0 }, hammer_bad { 0 };
+	std::atomic<std::uint64_t> hammer_original { 0 }, hammer_redirected { 0 }, hammer_bad { 0 };
 	std::vector<std::thread> hammer_threads;
 
-	bool either_root(const char* text, const std::string& tail)
+	// Counts one result: the game's own path, the redirected one, or neither.
+	void count(bool result_ok, const char* text, const std::string& tail)
 	{
-		return text == my_games + tail || text == install + tail;
+		if (result_ok && text == my_games + tail) {
+			++hammer_original;
+		} else if (result_ok && text == install + tail) {
+			++hammer_redirected;
+		} else {
+			++hammer_bad;
+		}
 	}
 
 	void hammer_once()
@@ -116,15 +123,22 @@ namespace
 		for (int n = 1; n <= 4; ++n) {
 			char out[260] {};
 			const auto result = kForwardSites[n - 1](out, sizeof out, kLeaves[n - 1], my_games.c_str(), kArg5, kArg6);
-			hammer_bad += result != expected_result(n) || !either_root(out, kLeaves[n - 1]);
+			count(result == expected_result(n), out, kLeaves[n - 1]);
 		}
 		char buffer[260] {};
 		site_fill_5(buffer);
-		hammer_bad += !either_root(buffer, "Data\\Textures\\MOTD_Media\\");
+		count(true, buffer, "Data\\Textures\\MOTD_Media\\");
 		site_fill_6(buffer);
-		hammer_bad += !either_root(buffer, "Data\\Textures\\MOTD_Media\\");
-		hammer_bad += site_fill_7(buffer, sizeof buffer) != 0 || !either_root(buffer, "");
-		hammer_calls += 7;
+		count(true, buffer, "Data\\Textures\\MOTD_Media\\");
+		count(site_fill_7(buffer, sizeof buffer) == 0, buffer, "");
+	}
+
+	// Waits, for at most ten seconds, until the counter has moved past a value.
+	void wait_past(const std::atomic<std::uint64_t>& counter, std::uint64_t value)
+	{
+		for (int i = 0; i < 10000 && counter.load() <= value; ++i) {
+			Sleep(1);
+		}
 	}
 }
 
@@ -193,11 +207,16 @@ namespace game
 		return install;
 	}
 
-	void exercise_sites(const char* label, std::uint64_t site7_size)
+	void note_site_calls(const char* label)
 	{
 		for (int n = 1; n <= kSites; ++n) {
 			transcript::note("site {} {} call: {}", n, label, describe_call(site(n).call));
 		}
+	}
+
+	void exercise_sites(const char* label, std::uint64_t site7_size)
+	{
+		note_site_calls(label);
 		for (int n = 1; n <= 4; ++n) {
 			exercise_forward(n, label);
 		}
@@ -236,14 +255,18 @@ namespace game
 				}
 			});
 		}
+		// The threads are running through the unpatched sites before the patch starts.
+		wait_past(hammer_original, 0);
 	}
 
 	void stop_hammer()
 	{
+		wait_past(hammer_redirected, 0);
 		hammering = false;
 		for (auto& thread : hammer_threads) {
 			thread.join();
 		}
-		transcript::note("hammer: calls={} bad={}", hammer_calls.load(), hammer_bad.load());
+		transcript::note("hammer: original={} redirected={} bad={}", hammer_original.load(), hammer_redirected.load(),
+		    hammer_bad.load());
 	}
 }

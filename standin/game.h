@@ -21,14 +21,18 @@ namespace game
 	const std::string& my_games_root();
 	const std::string& install_root();
 
+	// Writes where each site's call leads now: "site N <label> call: ...".
+	void note_site_calls(const char* label);
+
 	// Calls every site once and writes what happened to the transcript.
 	void exercise_sites(const char* label, std::uint64_t site7_size);
 
 	// Makes a site hold something other than a relative call (it is not called afterwards).
 	void break_site(int number);
 
-	// Calls the sites from several threads until stopped; the number of calls
-	// whose result was neither the game's own nor the redirected one.
+	// Calls the sites from several threads, from before the patch until after
+	// it; the transcript counts calls that got the game's own result, the
+	// redirected one, or neither.
 	void start_hammer(int threads);
 	void stop_hammer();
 }

@@ -25,8 +25,9 @@ namespace DKUtil::Logger
 			logger->set_level(spdlog::level::info);
 			logger->flush_on(spdlog::level::trace);
 			spdlog::set_default_logger(std::move(logger));
-		} catch (...) {
-			// Without its file the plugin goes on with the logger it had.
+		} catch (const std::exception& failure) {
+			// Without its file the plugin goes on with the logger it had, which says why.
+			vlog::error("{}", failure.what());
 			return;
 		}
 		vlog::info("Logger init - {} {}", "Starfield", version);

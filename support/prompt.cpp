@@ -13,10 +13,14 @@ namespace
 void report_error_prompt(std::string_view detail, const std::source_location& site)
 {
 	vlog::write(vlog::level::critical, site, detail);
-	const auto body =
-	    fmt::format("Error occurred at code ->\n[{}:{}]\n\nCallsite ->\n{}\n\nDetail ->\n{}\n\nContinuing "
-	                "may result in undesired behavior.\nExit game? (yes highly suggested)\n\n",
-	        site.file_name(), site.line(), site.function_name(), detail);
+	std::string body;
+	try {
+		body = fmt::format("Error occurred at code ->\n[{}:{}]\n\nCallsite ->\n{}\n\nDetail ->\n{}\n\nContinuing "
+		                   "may result in undesired behavior.\nExit game? (yes highly suggested)\n\n",
+		    site.file_name(), site.line(), site.function_name(), detail);
+	} catch (...) {
+		// Without memory for the text the choice is still offered.
+	}
 	if (MessageBoxA(nullptr, body.c_str(), "Vantrel", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
 		TerminateProcess(GetCurrentProcess(), kExitCode);
 	}

@@ -21,12 +21,22 @@ namespace
 		}
 		return L"<character encoding error>";
 	}
+
+	// The plugin file's current name; empty for the system's default caption.
+	std::wstring caption_text() noexcept
+	{
+		try {
+			return std::filesystem::path(own_module_path()).filename().wstring();
+		} catch (...) {
+			return {};
+		}
+	}
 }
 
 void report_and_terminate(std::string_view message, const std::source_location& site)
 {
 	const auto body = body_text(message, site);
-	const auto caption = std::filesystem::path(own_module_path()).filename().wstring();
+	const auto caption = caption_text();
 
 	vlog::write(vlog::level::critical, site, message);
 	MessageBoxW(nullptr, body.c_str(), caption.empty() ? nullptr : caption.c_str(), MB_OK);

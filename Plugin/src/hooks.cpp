@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -65,15 +66,19 @@ namespace
 		return address + 5 + displacement;
 	}
 
-	void install(const Site& site)
+	// Nothing is written until every site is known to hold a relative call.
+	void check_relative_call(const Site& site, std::uintptr_t address)
 	{
-		const auto address = resolve(site);
 		const auto opcode = *reinterpret_cast<const std::uint8_t*>(address);
 		if (opcode != kRelativeCall) {
 			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); "
 			                                 "the address library does not match this game.",
 			    site.id, site.offset, opcode));
 		}
+	}
+
+	void install(const Site& site, std::uintptr_t address)
+	{
 		if (site.displaced_target) {
 			std::atomic_ref { *site.displaced_target }.store(call_target(address), std::memory_order_release);
 		}
@@ -86,9 +91,14 @@ void InstallHooks()
 	// A second install would make the forwarding sites call their own stubs.
 	static std::once_flag installed;
 	std::call_once(installed, [] {
+		std::array<std::uintptr_t, std::size(kSites)> addresses;
+		for (std::size_t i = 0; i < std::size(kSites); ++i) {
+			addresses[i] = resolve(kSites[i]);
+			check_relative_call(kSites[i], addresses[i]);
+		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
-		for (const auto& site : kSites) {
-			install(site);
+		for (std::size_t i = 0; i < std::size(kSites); ++i) {
+			install(kSites[i], addresses[i]);
 		}
 	});
 }

@@ -6,36 +6,47 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 namespace
 {
-	// The game root joined with a relative path, with backslashes only, in
-	// the code page the game's narrow file functions use.
-	std::string game_path(const wchar_t* relative)
+	// The game root joined with a relative path, with backslashes only, in the
+	// code page the game's narrow file functions use; none if it cannot be converted.
+	std::optional<std::string> game_path(const wchar_t* relative)
 	{
-		auto path = std::filesystem::path { file_text_to_wide(GameRootPath()).value_or(std::wstring {}) };
+		const auto root = file_text_to_wide(GameRootPath());
+		if (!root) {
+			return std::nullopt;
+		}
+		auto path = std::filesystem::path { *root };
 		if (*relative) {
 			path /= relative;
 		}
-		return wide_to_file_text(path.make_preferred().native()).value_or(std::string {});
+		return wide_to_file_text(path.make_preferred().native());
+	}
+
+	int copy_path(char* destination, std::uint64_t size, const wchar_t* relative) noexcept
+	{
+		try {
+			const auto text = game_path(relative);
+			if (!text) {
+				copy_bounded(destination, size, {});
+				return EINVAL;
+			}
+			return copy_bounded(destination, size, *text);
+		} catch (...) {
+			copy_bounded(destination, size, {});
+			return ENOMEM;
+		}
 	}
 }
 
 void CopyMotdMediaPath(char* destination) noexcept
 {
-	try {
-		copy_bounded(destination, 260, game_path(L"Data/Textures/MOTD_Media/"));
-	} catch (...) {
-		copy_bounded(destination, 260, {});
-	}
+	copy_path(destination, 260, L"Data/Textures/MOTD_Media/");
 }
 
 int CopyGameRootPath(char* destination, std::uint64_t size) noexcept
 {
-	try {
-		return copy_bounded(destination, size, game_path(L""));
-	} catch (...) {
-		copy_bounded(destination, size, {});
-		return ENOMEM;
-	}
+	return copy_path(destination, size, L"");
 }

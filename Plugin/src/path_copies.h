@@ -7,5 +7,7 @@
 // The install folder's Data\Textures\MOTD_Media\ into a 260-character buffer.
 void CopyMotdMediaPath(char* destination) noexcept;
 
-// The install folder into a buffer of the given size; 0, or ERANGE when it does not fit.
+// The install folder into a buffer of the given size: 0; ERANGE when it does
+// not fit, EINVAL for no buffer or no text, ENOMEM without memory, each
+// leaving the buffer empty.
 int CopyGameRootPath(char* destination, std::uint64_t size) noexcept;

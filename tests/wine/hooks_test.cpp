@@ -137,6 +137,12 @@ TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
 	const std::regex body { R"(hooks\.cpp\(\d+\): Patch site 139689\+679 does not hold a relative call \(found byte )"
 		                    R"(0x90\); the address library does not match this game\.)" };
 	EXPECT_TRUE(std::regex_match(run.boxes[0].body, body)) << run.boxes[0].body;
+	// While the box waits, the game still runs its own code at every site.
+	for (int site = 1; site <= 7; ++site) {
+		const auto call = call_at(run, site, "at-box");
+		EXPECT_TRUE(call.module.empty()) << "site " << site << " was patched";
+		EXPECT_EQ(call.target, call_at(run, site, "before").target) << site;
+	}
 }
 
 TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
@@ -145,9 +151,12 @@ TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 	ASSERT_EQ(run.exit_code, 0u);
 	const auto hammer = run.after("hammer: ");
 	std::smatch counts;
-	ASSERT_TRUE(std::regex_match(hammer, counts, std::regex { R"(calls=(\d+) bad=(\d+))" })) << hammer;
+	ASSERT_TRUE(std::regex_match(hammer, counts, std::regex { R"(original=(\d+) redirected=(\d+) bad=(\d+))" }))
+	    << hammer;
+	// Calls ran through the sites both before and after the patch, and none got a wrong result.
 	EXPECT_GT(std::stoull(counts[1]), 0u);
-	EXPECT_EQ(counts[2], "0");
+	EXPECT_GT(std::stoull(counts[2]), 0u);
+	EXPECT_EQ(counts[3], "0");
 	expect_redirected(run, install_root(run));
 }
 
