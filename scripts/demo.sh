@@ -37,7 +37,7 @@ run_game() {
 }
 
 show_boxes() {
-  transcript | grep -A100 '^box caption' || echo "(no message box)"
+  transcript | grep -A100 '^box caption' | grep -v '^site . at-box call:' || echo "(no message box)"
 }
 
 show_paths() {
