@@ -66,9 +66,17 @@ namespace
 		return address + 5 + displacement;
 	}
 
-	// Nothing is written until every site is known to hold a relative call.
+	// Nothing is written until every site is known to hold a relative call. A
+	// site outside the game's code is refused before its bytes are read, as
+	// reading there could fault.
 	void check_relative_call(const Site& site, std::uintptr_t address)
 	{
+		const auto& code = REL::Module::get().segment(REL::SegmentKind::text_exec);
+		if (code.size < 5 || address < code.address || address - code.address > code.size - 5) {
+			report_and_terminate(fmt::format(
+			    "Patch site {}+{} lies outside the game's code; the address library does not match this game.", site.id,
+			    site.offset));
+		}
 		const auto opcode = *reinterpret_cast<const std::uint8_t*>(address);
 		if (opcode != kRelativeCall) {
 			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); "

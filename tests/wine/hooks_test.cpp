@@ -1,3 +1,6 @@
+#include "REL/IDDatabase.h"
+#include "REL/database.h"
+#include "tests/support/addrlib_writer.h"
 #include "tests/wine/harness.h"
 
 #include <fmt/format.h>
@@ -182,4 +185,34 @@ TEST(Hooks, TheMissingFileReportShowsAnAccentedInstallFolderFaithfully)
 	// Box text is compared as UTF-8, as the harness reads it.
 	EXPECT_TRUE(run.boxes[0].body.ends_with(reinterpret_cast<const char*>(library.u8string().c_str())))
 	    << run.boxes[0].body;
+}
+
+TEST(Hooks, ASiteOutsideTheGamesCodeEndsTheGameUnpatched)
+{
+	const Game game;
+	const auto library = game.plugins() / "versionlib-1-10-31-0.bin";
+	std::vector<REL::database::id_offset_entry> table;
+	{
+		REL::database::istream_t in { library, std::ios::in | std::ios::binary };
+		REL::database::header_t header;
+		header.read(in);
+		table.resize(header.address_count);
+		REL::IDDatabase::unpack_file(in, header, table);
+	}
+	std::vector<addrlib_writer::Entry> entries;
+	for (const auto& entry : table) {
+		// The second site's identifier now points far beyond the image, where nothing is mapped.
+		entries.push_back({ entry.id, entry.id == 139670 ? 0x7FFF00000000 : entry.offset });
+	}
+	harness::write_file(library, addrlib_writer::file_bytes(addrlib_writer::Header {}, entries));
+
+	const auto run = game.run();
+	EXPECT_EQ(run.exit_code, 1u);
+	ASSERT_EQ(run.boxes.size(), 1u);
+	const std::regex body { R"(hooks\.cpp\(\d+\): Patch site 139670\+812 lies outside the game's code; the address )"
+		                    R"(library does not match this game\.)" };
+	EXPECT_TRUE(std::regex_match(run.boxes[0].body, body)) << run.boxes[0].body;
+	for (int site = 1; site <= 7; ++site) {
+		EXPECT_TRUE(call_at(run, site, "at-box").module.empty()) << "site " << site << " was patched";
+	}
 }
