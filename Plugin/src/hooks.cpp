@@ -4,6 +4,7 @@
 #include "Plugin/src/path_copies.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
+#include "SFSE/BranchLayout.h"
 #include "SFSE/Trampoline.h"
 #include "support/report.h"
 
@@ -51,19 +52,17 @@ namespace
 		{ 211739, 370, as_replacement(CopyGameRootPath), nullptr },
 	};
 
-	constexpr std::uint8_t kRelativeCall = 0xE8;
-
 	std::uintptr_t resolve(const Site& site)
 	{
 		return REL::Module::get().base() + REL::IDDatabase::get().id2offset(site.id) + site.offset;
 	}
 
-	// Where the game's 5-byte relative call at the site leads.
-	std::uintptr_t call_target(std::uintptr_t address)
+	// The game's 5-byte instruction at the site, as it stands.
+	SFSE::CallPatch read_call(std::uintptr_t address)
 	{
-		std::int32_t displacement;
-		std::memcpy(&displacement, reinterpret_cast<const void*>(address + 1), sizeof displacement);
-		return address + 5 + displacement;
+		SFSE::CallPatch call;
+		std::memcpy(&call, reinterpret_cast<const void*>(address), sizeof call);
+		return call;
 	}
 
 	// Nothing is written until every site is known to hold a relative call. A
@@ -72,13 +71,14 @@ namespace
 	void check_relative_call(const Site& site, std::uintptr_t address)
 	{
 		const auto& code = REL::Module::get().segment(REL::SegmentKind::text_exec);
-		if (code.size < 5 || address < code.address || address - code.address > code.size - 5) {
+		constexpr auto kSize = sizeof(SFSE::CallPatch);
+		if (code.size < kSize || address < code.address || address - code.address > code.size - kSize) {
 			report_and_terminate(fmt::format(
 			    "Patch site {}+{} lies outside the game's code; the address library does not match this game.", site.id,
 			    site.offset));
 		}
-		const auto opcode = *reinterpret_cast<const std::uint8_t*>(address);
-		if (opcode != kRelativeCall) {
+		const auto opcode = read_call(address).opcode;
+		if (opcode != SFSE::kCallOpcode) {
 			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); "
 			                                 "the address library does not match this game.",
 			    site.id, site.offset, opcode));
@@ -88,7 +88,8 @@ namespace
 	void install(const Site& site, std::uintptr_t address)
 	{
 		if (site.displaced_target) {
-			std::atomic_ref { *site.displaced_target }.store(call_target(address), std::memory_order_release);
+			const auto target = SFSE::branch_target(address, read_call(address).displacement);
+			std::atomic_ref { *site.displaced_target }.store(target, std::memory_order_release);
 		}
 		SFSE::default_trampoline().write_call5(address, reinterpret_cast<std::uintptr_t>(site.replacement));
 	}

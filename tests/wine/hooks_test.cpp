@@ -52,6 +52,17 @@ namespace
 		EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + root));
 	}
 
+	// One fatal report, and while its box waits the game still runs its own code at every site.
+	void expect_report_before_any_patch(const harness::Run& run, const char* body)
+	{
+		EXPECT_EQ(run.exit_code, 1u);
+		ASSERT_EQ(run.boxes.size(), 1u);
+		EXPECT_TRUE(std::regex_match(run.boxes[0].body, std::regex { body })) << run.boxes[0].body;
+		for (int site = 1; site <= 7; ++site) {
+			EXPECT_TRUE(call_at(run, site, "at-box").module.empty()) << "site " << site << " was patched";
+		}
+	}
+
 	std::string install_root(const harness::Run& run)
 	{
 		const auto game = run.after("game: install=");
@@ -135,16 +146,11 @@ TEST(Hooks, OnlyTheFirstMessageOfTypeZeroPatches)
 TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
 {
 	const auto run = Game {}.run({ L"--break-site=3" });
-	EXPECT_EQ(run.exit_code, 1u);
-	ASSERT_EQ(run.boxes.size(), 1u);
-	const std::regex body { R"(hooks\.cpp\(\d+\): Patch site 139689\+679 does not hold a relative call \(found byte )"
-		                    R"(0x90\); the address library does not match this game\.)" };
-	EXPECT_TRUE(std::regex_match(run.boxes[0].body, body)) << run.boxes[0].body;
-	// While the box waits, the game still runs its own code at every site.
+	expect_report_before_any_patch(run,
+	    R"(hooks\.cpp\(\d+\): Patch site 139689\+679 does not hold a relative call \(found byte )"
+	    R"(0x90\); the address library does not match this game\.)");
 	for (int site = 1; site <= 7; ++site) {
-		const auto call = call_at(run, site, "at-box");
-		EXPECT_TRUE(call.module.empty()) << "site " << site << " was patched";
-		EXPECT_EQ(call.target, call_at(run, site, "before").target) << site;
+		EXPECT_EQ(call_at(run, site, "at-box").target, call_at(run, site, "before").target) << site;
 	}
 }
 
@@ -206,13 +212,7 @@ TEST(Hooks, ASiteOutsideTheGamesCodeEndsTheGameUnpatched)
 	}
 	harness::write_file(library, addrlib_writer::file_bytes(addrlib_writer::Header {}, entries));
 
-	const auto run = game.run();
-	EXPECT_EQ(run.exit_code, 1u);
-	ASSERT_EQ(run.boxes.size(), 1u);
-	const std::regex body { R"(hooks\.cpp\(\d+\): Patch site 139670\+812 lies outside the game's code; the address )"
-		                    R"(library does not match this game\.)" };
-	EXPECT_TRUE(std::regex_match(run.boxes[0].body, body)) << run.boxes[0].body;
-	for (int site = 1; site <= 7; ++site) {
-		EXPECT_TRUE(call_at(run, site, "at-box").module.empty()) << "site " << site << " was patched";
-	}
+	expect_report_before_any_patch(game.run(),
+	    R"(hooks\.cpp\(\d+\): Patch site 139670\+812 lies outside the game's code; the address )"
+	    R"(library does not match this game\.)");
 }
