@@ -1,5 +1,6 @@
 #include "Plugin/src/hooks.h"
 
+#include "Plugin/src/call_sites.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
 #include "REL/IDDatabase.h"
@@ -30,8 +31,7 @@ namespace
 {
 	struct Site
 	{
-		std::uint64_t id;
-		std::uint64_t offset;
+		CallSite where;
 		void (*replacement)();
 		std::uintptr_t* displaced_target;  // null where the game's own function is not called on
 	};
@@ -43,18 +43,18 @@ namespace
 	}
 
 	const Site kSites[] = {
-		{ 130787, 130, ForwardWithGameRoot1, &forward_targets[0] },
-		{ 139670, 812, ForwardWithGameRoot2, &forward_targets[1] },
-		{ 139689, 679, ForwardWithGameRoot3, &forward_targets[2] },
-		{ 139722, 35, ForwardWithGameRoot4, &forward_targets[3] },
-		{ 134324, 569, as_replacement(CopyMotdMediaPath), nullptr },
-		{ 134326, 331, as_replacement(CopyMotdMediaPath), nullptr },
-		{ 211739, 370, as_replacement(CopyGameRootPath), nullptr },
+		{ kCallSites[0], ForwardWithGameRoot1, &forward_targets[0] },
+		{ kCallSites[1], ForwardWithGameRoot2, &forward_targets[1] },
+		{ kCallSites[2], ForwardWithGameRoot3, &forward_targets[2] },
+		{ kCallSites[3], ForwardWithGameRoot4, &forward_targets[3] },
+		{ kCallSites[4], as_replacement(CopyMotdMediaPath), nullptr },
+		{ kCallSites[5], as_replacement(CopyMotdMediaPath), nullptr },
+		{ kCallSites[6], as_replacement(CopyGameRootPath), nullptr },
 	};
 
 	std::uintptr_t resolve(const Site& site)
 	{
-		return REL::Module::get().base() + REL::IDDatabase::get().id2offset(site.id) + site.offset;
+		return REL::Module::get().base() + REL::IDDatabase::get().id2offset(site.where.id) + site.where.offset;
 	}
 
 	// The game's 5-byte instruction at the site, as it stands.
@@ -74,14 +74,14 @@ namespace
 		constexpr auto kSize = sizeof(SFSE::CallPatch);
 		if (code.size < kSize || address < code.address || address - code.address > code.size - kSize) {
 			report_and_terminate(fmt::format(
-			    "Patch site {}+{} lies outside the game's code; the address library does not match this game.", site.id,
-			    site.offset));
+			    "Patch site {}+{} lies outside the game's code; the address library does not match this game.",
+			    site.where.id, site.where.offset));
 		}
 		const auto opcode = read_call(address).opcode;
 		if (opcode != SFSE::kCallOpcode) {
 			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); "
 			                                 "the address library does not match this game.",
-			    site.id, site.offset, opcode));
+			    site.where.id, site.where.offset, opcode));
 		}
 	}
 
