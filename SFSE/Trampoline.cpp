@@ -5,6 +5,8 @@
 #include "support/log.h"
 #include "support/report.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -80,7 +82,7 @@ namespace SFSE
 		return memory;
 	}
 
-	void Trampoline::write_5branch(std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode)
+	std::uintptr_t Trampoline::stub_for(std::uintptr_t destination)
 	{
 		auto found = stubs_.find(destination);
 		if (found == stubs_.end()) {
@@ -88,44 +90,90 @@ namespace SFSE
 			log_stats();
 			found = stubs_.emplace(destination, stub).first;
 		}
-		const auto stub = found->second;
-		const auto displacement = branch_displacement(site, stub);
-		if (!displacement) {
-			report_and_terminate("displacement is out of range");
-		}
-		const JumpStub jump { .destination = destination };
-		std::memcpy(reinterpret_cast<void*>(stub), &jump, sizeof jump);
-		patch_site(site, opcode, *displacement);
+		return found->second;
 	}
 
-	void Trampoline::patch_site(std::uintptr_t site, std::uint8_t opcode, std::int32_t displacement)
+	std::vector<Trampoline::BranchWrite> Trampoline::write_branches(std::span<const Call> calls, std::uint8_t opcode)
 	{
-		const auto previous = memory_.make_writable(site, sizeof(CallPatch));
-		if (!previous) {
-			vlog::error("VirtualProtect failed with code: 0x{:08X}; the call at 0x{:X} stays unpatched",
-			    memory_.last_error(), site);
-			return;
+		std::vector<BranchWrite> writes;
+		std::vector<TrampolineMemory::SiteCall> patches;
+		std::vector<std::size_t> patched;  // the call each patch is for
+		std::vector<std::uint32_t> protections;
+		for (std::size_t i = 0; i < calls.size(); ++i) {
+			const auto [site, destination] = calls[i];
+			const auto stub = stub_for(destination);
+			const auto displacement = branch_displacement(site, stub);
+			if (!displacement) {
+				report_and_terminate("displacement is out of range");
+			}
+			const JumpStub jump { .destination = destination };
+			std::memcpy(reinterpret_cast<void*>(stub), &jump, sizeof jump);
+			writes.push_back({ stub, {} });
+			const auto previous = memory_.make_writable(site, sizeof(CallPatch));
+			if (!previous) {
+				writes.back().refusal = fmt::format("VirtualProtect failed with code: 0x{:08X}", memory_.last_error());
+				vlog::error("{}; the call at 0x{:X} stays unpatched", writes.back().refusal, site);
+				continue;
+			}
+			patches.push_back({ site, { opcode, *displacement } });
+			patched.push_back(i);
+			protections.push_back(*previous);
 		}
-		// The stub is complete before the site can reach it.
+		if (patches.empty()) {
+			return writes;
+		}
+		// The stubs are complete before a site can reach them.
 		std::atomic_thread_fence(std::memory_order_release);
-		// Game threads may run through the site meanwhile: a volatile 4-byte member
-		// is one mov, indivisible as long as it stays within a cache line.
-		auto& patch = *reinterpret_cast<volatile CallPatch*>(site);
-		if (patch.opcode != opcode) {
-			patch.opcode = opcode;
+		const auto write = memory_.write_calls(patches);
+		for (std::size_t p = 0; p < patches.size(); ++p) {
+			memory_.restore_protection(patches[p].site, sizeof(CallPatch), protections[p]);
 		}
-		patch.displacement = displacement;
-		memory_.restore_protection(site, sizeof(CallPatch), *previous);
-		memory_.flush_instruction_cache(site, sizeof(CallPatch));
+		if (write.listing_error) {
+			vlog::warn("NtGetNextThread failed with code: 0x{:08X}; threads it did not list ran on while calls "
+			           "were written",
+			    *write.listing_error);
+		}
+		for (const auto& trouble : write.troubles) {
+			vlog::warn("{} failed with code: 0x{:08X} for thread {}; it ran on while calls were written", trouble.step,
+			    trouble.error, trouble.thread);
+		}
+		for (std::size_t p = 0; p < patches.size(); ++p) {
+			if (const auto thread = write.thread_inside[p]) {
+				auto& refusal = writes[patched[p]].refusal;
+				refusal = fmt::format("thread {} kept running inside the call", thread);
+				vlog::error("{}; the call at 0x{:X} stays unpatched", refusal, patches[p].site);
+			}
+		}
+		return writes;
 	}
 
-	std::uintptr_t Trampoline::write_call5(std::uintptr_t site, std::uintptr_t destination)
+	Trampoline::BranchWrite Trampoline::write_5branch(
+	    std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode)
 	{
-		CallPatch call;
-		std::memcpy(&call, reinterpret_cast<const void*>(site), sizeof call);
-		const auto previous = branch_target(site, call.displacement);
-		write_5branch(site, destination, kCallOpcode);
-		return previous;
+		const Call call { site, destination };
+		return write_branches({ &call, 1 }, opcode).front();
+	}
+
+	Trampoline::CallWrite Trampoline::write_call5(std::uintptr_t site, std::uintptr_t destination)
+	{
+		const Call call { site, destination };
+		return write_calls5({ &call, 1 }).front();
+	}
+
+	std::vector<Trampoline::CallWrite> Trampoline::write_calls5(std::span<const Call> calls)
+	{
+		// Every previous target is read before anything is written.
+		std::vector<CallWrite> writes;
+		for (const auto& call : calls) {
+			CallPatch patch;
+			std::memcpy(&patch, reinterpret_cast<const void*>(call.site), sizeof patch);
+			writes.push_back({ {}, branch_target(call.site, patch.displacement) });
+		}
+		const auto branches = write_branches(calls, kCallOpcode);
+		for (std::size_t i = 0; i < calls.size(); ++i) {
+			static_cast<BranchWrite&>(writes[i]) = branches[i];
+		}
+		return writes;
 	}
 
 	void Trampoline::log_stats() const

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace SFSE
 {
@@ -30,10 +32,28 @@ namespace SFSE
 		void set_memory(void* block, std::size_t size, Deleter deleter);
 		void* do_allocate(std::size_t size);
 
+		struct BranchWrite
+		{
+			std::uintptr_t stub;
+			std::string refusal;  // why the site kept its bytes; empty once it reaches the stub
+		};
+		struct CallWrite : BranchWrite
+		{
+			std::uintptr_t previous;  // where the call led before
+		};
+
+		struct Call
+		{
+			std::uintptr_t site;
+			std::uintptr_t destination;
+		};
+
 		// Points the 5-byte branch at the site to the destination's stub.
-		void write_5branch(std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode);
-		// The same for a call; gives the target the call had before.
-		std::uintptr_t write_call5(std::uintptr_t site, std::uintptr_t destination);
+		BranchWrite write_5branch(std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode);
+		// The same for a call.
+		CallWrite write_call5(std::uintptr_t site, std::uintptr_t destination);
+		// The same for several calls, with the game's threads held once for all of them.
+		std::vector<CallWrite> write_calls5(std::span<const Call> calls);
 
 		void log_stats() const;
 		void release();
@@ -42,7 +62,8 @@ namespace SFSE
 		std::size_t allocated_size() const noexcept { return size_; }
 
 	private:
-		void patch_site(std::uintptr_t site, std::uint8_t opcode, std::int32_t displacement);
+		std::vector<BranchWrite> write_branches(std::span<const Call> calls, std::uint8_t opcode);
+		std::uintptr_t stub_for(std::uintptr_t destination);
 
 		std::map<std::uintptr_t, std::uintptr_t> stubs_;  // destination -> stub
 		std::string name_;

@@ -1,9 +1,13 @@
 #pragma once
-// What the trampoline needs from the system's virtual memory, so that its
-// search and its writes can run against a fake memory map.
+// What the trampoline needs from the system's virtual memory and threads, so
+// that its search and its writes can run against a fake.
+#include "SFSE/BranchLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace SFSE
 {
@@ -15,6 +19,30 @@ namespace SFSE
 			std::uintptr_t base;
 			std::size_t size;
 			bool free;
+		};
+
+		// A thread that ran on while calls were written, as it could not be held still.
+		struct ThreadTrouble
+		{
+			std::uint32_t thread;
+			const char* step;  // the system function that failed
+			std::uint32_t error;
+		};
+
+		struct SiteCall
+		{
+			std::uintptr_t site;
+			CallPatch call;
+		};
+
+		struct CallsWrite
+		{
+			// For each call: 0 once written, else the thread that kept running inside its
+			// last four bytes, for which the site was left as it was.
+			std::vector<std::uint32_t> thread_inside;
+			// When the other threads could not all be listed, the error; those not listed ran on.
+			std::optional<std::uint32_t> listing_error;
+			std::vector<ThreadTrouble> troubles;
 		};
 
 		virtual ~TrampolineMemory() = default;
@@ -29,10 +57,19 @@ namespace SFSE
 		// Makes code writable; the previous protection, or none if refused.
 		virtual std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) = 0;
 		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) = 0;
-		virtual void flush_instruction_cache(std::uintptr_t address, std::size_t size) = 0;
+		// Writes the calls over writable code while every other thread of the process is
+		// held outside their last four bytes, so none runs a half-written call; then
+		// flushes the instruction cache.
+		virtual CallsWrite write_calls(std::span<const SiteCall> calls) = 0;
 		// The error code of the last call that failed.
 		virtual std::uint32_t last_error() = 0;
 		// Just past the end of the game's executable code: where a block is looked for by default.
 		virtual std::uintptr_t game_code_end() = 0;
 	};
+
+	// A held thread may resume at the site itself, but not inside the call it starts.
+	constexpr bool inside_call(std::uintptr_t instruction, std::uintptr_t site)
+	{
+		return instruction > site && instruction - site < sizeof(CallPatch);
+	}
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The trampoline's memory seam over the Windows virtual memory functions.
+// The trampoline's seam over the Windows virtual memory and thread functions.
 #include "SFSE/TrampolineMemory.h"
 
 namespace SFSE
@@ -13,7 +13,7 @@ namespace SFSE
 		bool release(void* block) override;
 		std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override;
 		void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) override;
-		void flush_instruction_cache(std::uintptr_t address, std::size_t size) override;
+		CallsWrite write_calls(std::span<const SiteCall> calls) override;
 		std::uint32_t last_error() override;
 		std::uintptr_t game_code_end() override;
 	};

@@ -3,10 +3,12 @@
 #include "Plugin/src/call_sites.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
+#include "Plugin/src/plugin_info.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
 #include "SFSE/BranchLayout.h"
 #include "SFSE/Trampoline.h"
+#include "support/log.h"
 #include "support/report.h"
 
 #include <fmt/format.h>
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 // Read by the forwarding thunks; each is in place before its site is patched.
 extern "C" {
@@ -65,6 +68,23 @@ namespace
 		return call;
 	}
 
+	bool other_game_version()
+	{
+		return REL::Module::get().version() != Plugin::kGameVersion;
+	}
+
+	// What a site that does not fit tells the player to do.
+	std::string advice()
+	{
+		if (!other_game_version()) {
+			return "the address library does not match this game.";
+		}
+		return fmt::format("Vantrel was made for game version {}, but this game is version {}. Look for a Vantrel "
+		                   "update for game version {}.",
+		    Plugin::kGameVersion.string("."), REL::Module::get().version().string("."),
+		    REL::Module::get().version().string("."));
+	}
+
 	// Nothing is written until every site is known to hold a relative call. A
 	// site outside the game's code is refused before its bytes are read, as
 	// reading there could fault.
@@ -74,24 +94,29 @@ namespace
 		constexpr auto kSize = sizeof(SFSE::CallPatch);
 		if (code.size < kSize || address < code.address || address - code.address > code.size - kSize) {
 			report_and_terminate(fmt::format(
-			    "Patch site {}+{} lies outside the game's code; the address library does not match this game.",
-			    site.where.id, site.where.offset));
+			    "Patch site {}+{} lies outside the game's code; {}", site.where.id, site.where.offset, advice()));
 		}
 		const auto opcode = read_call(address).opcode;
 		if (opcode != SFSE::kCallOpcode) {
-			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); "
-			                                 "the address library does not match this game.",
-			    site.where.id, site.where.offset, opcode));
+			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); {}",
+			    site.where.id, site.where.offset, opcode, advice()));
 		}
 	}
 
-	void install(const Site& site, std::uintptr_t address)
+	// Why the site stays unpatched; empty once it calls its replacement.
+	std::string install(int number, const Site& site, std::uintptr_t address)
 	{
 		if (site.displaced_target) {
 			const auto target = SFSE::branch_target(address, read_call(address).displacement);
 			std::atomic_ref { *site.displaced_target }.store(target, std::memory_order_release);
 		}
-		SFSE::default_trampoline().write_call5(address, reinterpret_cast<std::uintptr_t>(site.replacement));
+		const auto destination = reinterpret_cast<std::uintptr_t>(site.replacement);
+		const auto write = SFSE::default_trampoline().write_call5(address, destination);
+		if (write.refusal.empty()) {
+			vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", number, site.where.id,
+			    site.where.offset, address, write.previous, write.stub, destination);
+		}
+		return write.refusal;
 	}
 }
 
@@ -100,14 +125,32 @@ void InstallHooks()
 	// A second install would make the forwarding sites call their own stubs.
 	static std::once_flag installed;
 	std::call_once(installed, [] {
+		if (other_game_version()) {
+			vlog::warn("This game is version {}, but Vantrel was made for game version {}; the game may not work "
+			           "with it. Look for a Vantrel update for game version {}.",
+			    REL::Module::get().version().string("."), Plugin::kGameVersion.string("."),
+			    REL::Module::get().version().string("."));
+		}
 		std::array<std::uintptr_t, std::size(kSites)> addresses;
 		for (std::size_t i = 0; i < std::size(kSites); ++i) {
 			addresses[i] = resolve(kSites[i]);
 			check_relative_call(kSites[i], addresses[i]);
 		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
+		std::size_t patched = 0;
+		std::string refusals;
 		for (std::size_t i = 0; i < std::size(kSites); ++i) {
-			install(kSites[i], addresses[i]);
+			const auto refusal = install(static_cast<int>(i + 1), kSites[i], addresses[i]);
+			if (refusal.empty()) {
+				++patched;
+			} else {
+				refusals += fmt::format("; site {}: {}", i + 1, refusal);
+			}
+		}
+		if (refusals.empty()) {
+			vlog::info("{} of {} call sites patched", patched, std::size(kSites));
+		} else {
+			vlog::error("{} of {} call sites patched{}", patched, std::size(kSites), refusals);
 		}
 	});
 }

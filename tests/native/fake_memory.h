@@ -1,10 +1,12 @@
 #pragma once
-// A memory map the trampoline's search walks instead of the system's, and a
-// record of what the trampoline asked of it.
+// A memory map the trampoline's search walks instead of the system's, threads
+// it is told of, and a record of what the trampoline asked of it.
 #include "SFSE/TrampolineMemory.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -85,7 +87,23 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		protections.push_back({ address, size, previous });
 	}
 
-	void flush_instruction_cache(std::uintptr_t address, std::size_t) override { flushes.push_back(address); }
+	// What write_calls tells of the other threads, and the sites a thread stays inside of.
+	CallsWrite threads;
+	std::map<std::uintptr_t, std::uint32_t> thread_inside;
+
+	CallsWrite write_calls(std::span<const SiteCall> calls) override
+	{
+		auto result = threads;
+		for (const auto& [site, call] : calls) {
+			const auto inside = thread_inside.find(site);
+			result.thread_inside.push_back(inside == thread_inside.end() ? 0 : inside->second);
+			if (!result.thread_inside.back()) {
+				std::memcpy(reinterpret_cast<void*>(site), &call, sizeof call);
+				flushes.push_back(site);
+			}
+		}
+		return result;
+	}
 	std::uint32_t last_error() override { return error; }
 	std::uintptr_t game_code_end() override { return code_end; }
 };

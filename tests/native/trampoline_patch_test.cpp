@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -39,7 +40,7 @@ namespace
 
 TEST_F(TrampolinePatch, CallPointsAtAStubThatJumpsToTheDestination)
 {
-	EXPECT_EQ(trampoline.write_call5(site(), kDestination), site() + 0x15);
+	EXPECT_EQ(trampoline.write_call5(site(), kDestination).previous, site() + 0x15);
 
 	const std::array<unsigned char, 14> expected_stub { 0xFF, 0x25, 0, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xFA, 0x7F, 0,
 		0 };
@@ -54,7 +55,7 @@ TEST_F(TrampolinePatch, CallPointsAtAStubThatJumpsToTheDestination)
 	EXPECT_EQ(code[0], 0x90);
 	EXPECT_EQ(code[6], 0xC3);
 
-	// Writable for the write only, then the old protection, then the instruction cache.
+	// Writable for the write only, then the old protection; the write flushed the instruction cache.
 	ASSERT_EQ(memory.protections.size(), 2u);
 	EXPECT_EQ(memory.protections[0].address, site());
 	EXPECT_EQ(memory.protections[0].size, 5u);
@@ -67,7 +68,7 @@ TEST_F(TrampolinePatch, CallPointsAtAStubThatJumpsToTheDestination)
 TEST_F(TrampolinePatch, PreviousTargetFollowsTheSignedDisplacement)
 {
 	code = { 0xE8, 0xF0, 0xFF, 0xFF, 0xFF };  // back 16 bytes
-	EXPECT_EQ(trampoline.write_call5(reinterpret_cast<std::uintptr_t>(code.data()), kDestination),
+	EXPECT_EQ(trampoline.write_call5(reinterpret_cast<std::uintptr_t>(code.data()), kDestination).previous,
 	    reinterpret_cast<std::uintptr_t>(code.data()) + 5 - 16);
 }
 
@@ -82,8 +83,8 @@ TEST_F(TrampolinePatch, SitesWithOneDestinationShareItsStub)
 {
 	code = { 0xE8, 1, 2, 3, 4, 0xE8, 5, 6, 7, 8 };
 	const auto first = reinterpret_cast<std::uintptr_t>(code.data());
-	EXPECT_EQ(trampoline.write_call5(first, kDestination), first + 5 + 0x04030201);
-	EXPECT_EQ(trampoline.write_call5(first + 5, kDestination), first + 10 + 0x08070605);
+	EXPECT_EQ(trampoline.write_call5(first, kDestination).previous, first + 5 + 0x04030201);
+	EXPECT_EQ(trampoline.write_call5(first + 5, kDestination).previous, first + 10 + 0x08070605);
 	EXPECT_EQ(trampoline.allocated_size(), 14u);
 	std::int32_t one, two;
 	std::memcpy(&one, &code[1], 4);
@@ -97,11 +98,70 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 	LogCapture log;
 	memory.refuse_protection = true;
 	const auto before = bytes_at(site());
-	EXPECT_EQ(trampoline.write_call5(site(), kDestination), site() + 0x15);
+	const auto write = trampoline.write_call5(site(), kDestination);
+	EXPECT_EQ(write.previous, site() + 0x15);
+	EXPECT_EQ(write.refusal, "VirtualProtect failed with code: 0x000001E7");
 	EXPECT_EQ(bytes_at(site()), before);
 	EXPECT_TRUE(memory.flushes.empty());
 	EXPECT_EQ(log.lines().back(),
 	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", site()));
+}
+
+TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedAndTheSiteIsStillPatched)
+{
+	memory.threads.listing_error = 0xC0000022;
+	memory.threads.troubles = { { 1204, "SuspendThread", 5 }, { 1208, "GetThreadContext", 6 } };
+	LogCapture log;
+	const auto write = trampoline.write_call5(site(), kDestination);
+	EXPECT_EQ(write.refusal, "");
+	EXPECT_EQ(write.stub, stub());
+	EXPECT_EQ(bytes_at(site())[1], static_cast<unsigned char>(stub() - (site() + 5)));
+	const auto lines = log.lines();
+	ASSERT_GE(lines.size(), 3u);
+	EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+	    (std::vector<std::string> {
+	        "warning: NtGetNextThread failed with code: 0xC0000022; threads it did not list ran on while calls were "
+	        "written",
+	        "warning: SuspendThread failed with code: 0x00000005 for thread 1204; it ran on while calls were written",
+	        "warning: GetThreadContext failed with code: 0x00000006 for thread 1208; it ran on while calls were "
+	        "written" }));
+}
+
+TEST_F(TrampolinePatch, AThreadThatStaysInsideOneCallKeepsOnlyThatSiteUnpatched)
+{
+	code = { 0xE8, 1, 0, 0, 0, 0xE8, 2, 0, 0, 0, 0xE8, 3, 0, 0, 0 };
+	const auto at = [&](std::size_t n) { return reinterpret_cast<std::uintptr_t>(code.data()) + 5 * n; };
+	memory.thread_inside[at(1)] = 4321;
+	LogCapture log;
+	const SFSE::Trampoline::Call calls[] = { { at(0), kDestination }, { at(1), kDestination + 1 },
+		{ at(2), kDestination } };
+	const auto writes = trampoline.write_calls5(calls);
+	ASSERT_EQ(writes.size(), 3u);
+	for (std::size_t n = 0; n < 3; ++n) {
+		EXPECT_EQ(writes[n].previous, at(n) + 5 + n + 1) << n;
+	}
+	EXPECT_EQ(writes[0].refusal, "");
+	EXPECT_EQ(writes[1].refusal, "thread 4321 kept running inside the call");
+	EXPECT_EQ(writes[2].refusal, "");
+	EXPECT_EQ(bytes_at(at(1)), (std::array<unsigned char, 5> { 0xE8, 2, 0, 0, 0 }));
+	EXPECT_EQ(at(2) + 5 + std::bit_cast<std::int32_t>(std::array { code[11], code[12], code[13], code[14] }), stub());
+	EXPECT_EQ(log.lines().back(),
+	    fmt::format("error: thread 4321 kept running inside the call; the call at 0x{:X} stays unpatched", at(1)));
+	// Every site's protection is given back, the refused one's too.
+	ASSERT_EQ(memory.protections.size(), 6u);
+	for (std::size_t n = 3; n < 6; ++n) {
+		EXPECT_EQ(memory.protections[n].address, at(n - 3));
+		EXPECT_EQ(memory.protections[n].protection, FakeMemory::kExecuteRead);
+	}
+}
+
+TEST(InsideCall, OnlyTheCallsLastFourBytesAreInside)
+{
+	constexpr std::uintptr_t kSite = 0x1400'0103C;
+	const std::pair<int, bool> cases[] = { { -1, false }, { 0, false }, { 1, true }, { 4, true }, { 5, false } };
+	for (const auto& [offset, inside] : cases) {
+		EXPECT_EQ(SFSE::inside_call(kSite + offset, kSite), inside) << offset;
+	}
 }
 
 namespace

@@ -109,7 +109,7 @@ TEST_F(TrampolineInProcess, OwnBlockNearTheCodeCarriesTheCallAndIsReleasedWithTh
 	{
 		SFSE::Trampoline trampoline { "Default Trampoline", memory };
 		trampoline.create(128);
-		EXPECT_EQ(trampoline.write_call5(site(), address_of(replacement_answer)), address_of(original_answer));
+		EXPECT_EQ(trampoline.write_call5(site(), address_of(replacement_answer)).previous, address_of(original_answer));
 		EXPECT_EQ(call_page(), 2);
 
 		block = stub();
