@@ -194,6 +194,9 @@ int wmain(int argc, wchar_t** argv)
 	if (options.steam) {
 		transcript::note("steam: {}", LoadLibraryW(L"steam_api64.dll") ? "loaded" : "missing");
 	}
+	for (int n = 1; n <= game::kSites; ++n) {
+		transcript::note("site {} at 0x{:X}", n, reinterpret_cast<std::uintptr_t>(game::site(n).call));
+	}
 	start_box_watcher(options.boxes);
 	game::exercise_sites("before", options.site7_size);
 	if (options.break_site) {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 
 // Read by the forwarding thunks; each is in place before its site is patched.
@@ -103,20 +104,34 @@ namespace
 		}
 	}
 
-	// Why the site stays unpatched; empty once it calls its replacement.
-	std::string install(int number, const Site& site, std::uintptr_t address)
+	// Each forwarding site's displaced target is in place before any site is patched.
+	void keep_displaced_target(const Site& site, std::uintptr_t address)
 	{
 		if (site.displaced_target) {
 			const auto target = SFSE::branch_target(address, read_call(address).displacement);
 			std::atomic_ref { *site.displaced_target }.store(target, std::memory_order_release);
 		}
-		const auto destination = reinterpret_cast<std::uintptr_t>(site.replacement);
-		const auto write = SFSE::default_trampoline().write_call5(address, destination);
-		if (write.refusal.empty()) {
-			vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", number, site.where.id,
-			    site.where.offset, address, write.previous, write.stub, destination);
+	}
+
+	void log_patches(std::span<const SFSE::Trampoline::Call> calls, std::span<const SFSE::Trampoline::CallWrite> writes)
+	{
+		std::size_t patched = 0;
+		std::string refusals;
+		for (std::size_t i = 0; i < calls.size(); ++i) {
+			const auto& where = kSites[i].where;
+			if (writes[i].refusal.empty()) {
+				++patched;
+				vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", i + 1, where.id,
+				    where.offset, calls[i].site, writes[i].previous, writes[i].stub, calls[i].destination);
+			} else {
+				refusals += fmt::format("; site {}: {}", i + 1, writes[i].refusal);
+			}
 		}
-		return write.refusal;
+		if (refusals.empty()) {
+			vlog::info("{} of {} call sites patched", patched, calls.size());
+		} else {
+			vlog::error("{} of {} call sites patched{}", patched, calls.size(), refusals);
+		}
 	}
 }
 
@@ -137,20 +152,11 @@ void InstallHooks()
 			check_relative_call(kSites[i], addresses[i]);
 		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
-		std::size_t patched = 0;
-		std::string refusals;
+		std::array<SFSE::Trampoline::Call, std::size(kSites)> calls;
 		for (std::size_t i = 0; i < std::size(kSites); ++i) {
-			const auto refusal = install(static_cast<int>(i + 1), kSites[i], addresses[i]);
-			if (refusal.empty()) {
-				++patched;
-			} else {
-				refusals += fmt::format("; site {}: {}", i + 1, refusal);
-			}
+			keep_displaced_target(kSites[i], addresses[i]);
+			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(kSites[i].replacement) };
 		}
-		if (refusals.empty()) {
-			vlog::info("{} of {} call sites patched", patched, std::size(kSites));
-		} else {
-			vlog::error("{} of {} call sites patched{}", patched, std::size(kSites), refusals);
-		}
+		log_patches(calls, SFSE::default_trampoline().write_calls5(calls));
 	});
 }

@@ -136,7 +136,8 @@ namespace harness
 		}
 		fs::remove_all(documents() / "My Games");
 		fs::create_directories(plugins());
-		for (const auto* file : { L"Starfield.exe", L"StarfieldNoVersion.exe", L"steam_api64.dll" }) {
+		for (const auto* file :
+		    { L"Starfield.exe", L"StarfieldNoVersion.exe", L"StarfieldOldVersion.exe", L"steam_api64.dll" }) {
 			fs::copy_file(bin_dir() / file, root / file);
 		}
 		fs::copy_file(bin_dir() / "Vantrel.dll", plugins() / "Vantrel.dll");

@@ -1,3 +1,4 @@
+#include "Plugin/src/call_sites.h"
 #include "REL/IDDatabase.h"
 #include "REL/database.h"
 #include "tests/support/addrlib_writer.h"
@@ -9,6 +10,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace
 {
@@ -21,19 +23,82 @@ namespace
 	{
 		std::string bytes;
 		std::uint64_t target = 0;
-		std::string module;  // where the stub at the target jumps; empty when the call is no stub's
+		std::uint64_t destination = 0;  // where the stub at the target jumps, and its module
+		std::string module;             // empty when the call is no stub's
 	};
 
 	Call call_at(const harness::Run& run, int site, const char* when)
 	{
 		static const std::regex line {
-			R"(bytes=(.. .. .. .. ..) target=0x([0-9A-F]+)(?: stub-destination=0x[0-9A-F]+ module=(.*))?)"
+			R"(bytes=(.. .. .. .. ..) target=0x([0-9A-F]+)(?: stub-destination=0x([0-9A-F]+) module=(.*))?)"
 		};
 		const auto text = run.after(fmt::format("site {} {} call: ", site, when));
 		std::smatch match;
 		EXPECT_TRUE(std::regex_match(text, match, line)) << text;
-		return match.empty() ? Call {} : Call { match[1], std::stoull(match[2], nullptr, 16), match[3] };
+		if (match.empty()) {
+			return {};
+		}
+		return { match[1], std::stoull(match[2], nullptr, 16),
+			match[3].matched ? std::stoull(match[3], nullptr, 16) : 0, match[4] };
 	}
+
+	std::uint64_t site_address(const harness::Run& run, int site)
+	{
+		return std::stoull(run.after(fmt::format("site {} at 0x", site)), nullptr, 16);
+	}
+
+	// The log's messages, without their time, level and source.
+	std::vector<std::string> log_messages(const harness::Run& run)
+	{
+		std::vector<std::string> messages;
+		std::istringstream lines { run.log };
+		for (std::string line; std::getline(lines, line);) {
+			if (line.ends_with('\r')) {
+				line.pop_back();
+			}
+			messages.push_back(line.substr(line.find(") ") + 2));
+		}
+		return messages;
+	}
+
+	// The address library's entries as the stand-in wrote them.
+	std::vector<addrlib_writer::Entry> library_entries(const harness::fs::path& library)
+	{
+		std::vector<REL::database::id_offset_entry> table;
+		REL::database::istream_t in { library, std::ios::in | std::ios::binary };
+		REL::database::header_t header;
+		header.read(in);
+		table.resize(header.address_count);
+		REL::IDDatabase::unpack_file(in, header, table);
+		std::vector<addrlib_writer::Entry> entries;
+		for (const auto& entry : table) {
+			entries.push_back({ entry.id, entry.offset });
+		}
+		return entries;
+	}
+
+	// The stand-in as game version 1.10.30.0, with its address library for that version.
+	struct OldGame : Game
+	{
+		OldGame()
+		{
+			const auto library = plugins() / "versionlib-1-10-31-0.bin";
+			addrlib_writer::Header header;
+			header.version = { 1, 10, 30, 0 };
+			harness::write_file(
+			    plugins() / "versionlib-1-10-30-0.bin", addrlib_writer::file_bytes(header, library_entries(library)));
+			harness::fs::remove(library);
+		}
+
+		harness::Run run(const std::vector<std::wstring>& args = {}) const
+		{
+			return Game::run(args, L"StarfieldOldVersion.exe");
+		}
+	};
+
+	constexpr auto kOldGameWarning = "This game is version 1.10.30.0, but Vantrel was made for game version 1.10.31.0; "
+	                                 "the game may not work with it. Look for a Vantrel update for game version "
+	                                 "1.10.30.0.";
 
 	std::string forward_line(int site, const std::string& root_text, const std::string& path_root)
 	{
@@ -145,12 +210,40 @@ TEST(Hooks, OnlyTheFirstMessageOfTypeZeroPatches)
 
 TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
 {
-	const auto run = Game {}.run({ L"--break-site=3" });
-	expect_report_before_any_patch(run,
-	    R"(hooks\.cpp\(\d+\): Patch site 139689\+679 does not hold a relative call \(found byte )"
-	    R"(0x90\); the address library does not match this game\.)");
 	for (int site = 1; site <= 7; ++site) {
-		EXPECT_EQ(call_at(run, site, "at-box").target, call_at(run, site, "before").target) << site;
+		const auto run = Game {}.run({ L"--break-site=" + std::to_wstring(site) });
+		const auto& where = kCallSites[site - 1];
+		SCOPED_TRACE(site);
+		expect_report_before_any_patch(
+		    run, fmt::format(R"(hooks\.cpp\(\d+\): Patch site {}\+{} does not hold a relative call \(found byte )"
+		                     R"(0x90\); the address library does not match this game\.)",
+		             where.id, where.offset)
+		             .c_str());
+		for (int other = 1; other <= 7; ++other) {
+			EXPECT_EQ(call_at(run, other, "at-box").target, call_at(run, other, "before").target) << other;
+		}
+	}
+}
+
+TEST(Hooks, TheLogShowsEachPatchedSiteAndTheCount)
+{
+	for (const auto& args : { std::vector<std::wstring> {}, std::vector<std::wstring> { L"--pool=empty" } }) {
+		const auto run = Game {}.run(args);
+		ASSERT_EQ(run.exit_code, 0u);
+		std::vector<std::string> expected { "Vantrel v20400 loaded" };
+		for (int site = 1; site <= 7; ++site) {
+			const auto after = call_at(run, site, "after");
+			expected.push_back(fmt::format("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", site,
+			    kCallSites[site - 1].id, kCallSites[site - 1].offset, site_address(run, site),
+			    call_at(run, site, "before").target, after.target, after.destination));
+		}
+		expected.push_back("7 of 7 call sites patched");
+		const auto messages = log_messages(run);
+		ASSERT_GE(messages.size(), expected.size()) << run.log;
+		EXPECT_EQ(
+		    std::vector<std::string>(messages.end() - static_cast<std::ptrdiff_t>(expected.size()), messages.end()),
+		    expected)
+		    << run.log;
 	}
 }
 
@@ -162,6 +255,14 @@ TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 	std::smatch counts;
 	ASSERT_TRUE(std::regex_match(hammer, counts, std::regex { R"(original=(\d+) redirected=(\d+) bad=(\d+))" }))
 	    << hammer;
+	// Some sites' displacements straddle a 64-byte line.
+	std::set<std::uint64_t> line_offsets;
+	for (int site = 1; site <= 7; ++site) {
+		line_offsets.insert(site_address(run, site) % 64);
+	}
+	for (const auto straddling : { 60u, 61u, 62u }) {
+		EXPECT_TRUE(line_offsets.contains(straddling)) << straddling;
+	}
 	// Calls ran through the sites both before and after the patch, and none got a wrong result.
 	EXPECT_GT(std::stoull(counts[1]), 0u);
 	EXPECT_GT(std::stoull(counts[2]), 0u);
@@ -197,22 +298,38 @@ TEST(Hooks, ASiteOutsideTheGamesCodeEndsTheGameUnpatched)
 {
 	const Game game;
 	const auto library = game.plugins() / "versionlib-1-10-31-0.bin";
-	std::vector<REL::database::id_offset_entry> table;
-	{
-		REL::database::istream_t in { library, std::ios::in | std::ios::binary };
-		REL::database::header_t header;
-		header.read(in);
-		table.resize(header.address_count);
-		REL::IDDatabase::unpack_file(in, header, table);
-	}
-	std::vector<addrlib_writer::Entry> entries;
-	for (const auto& entry : table) {
+	auto entries = library_entries(library);
+	for (auto& entry : entries) {
 		// The second site's identifier now points far beyond the image, where nothing is mapped.
-		entries.push_back({ entry.id, entry.id == 139670 ? 0x7FFF00000000 : entry.offset });
+		if (entry.id == 139670) {
+			entry.offset = 0x7FFF00000000;
+		}
 	}
 	harness::write_file(library, addrlib_writer::file_bytes(addrlib_writer::Header {}, entries));
 
 	expect_report_before_any_patch(game.run(),
 	    R"(hooks\.cpp\(\d+\): Patch site 139670\+812 lies outside the game's code; the address )"
 	    R"(library does not match this game\.)");
+}
+
+TEST(Hooks, AnotherGameVersionIsWarnedOfBeforeThePatches)
+{
+	const auto run = OldGame {}.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto messages = log_messages(run);
+	const auto warning = std::ranges::find(messages, kOldGameWarning);
+	ASSERT_NE(warning, messages.end()) << run.log;
+	EXPECT_TRUE(warning[1].starts_with("site 1 (")) << run.log;
+	EXPECT_EQ(messages.back(), "7 of 7 call sites patched");
+}
+
+TEST(Hooks, OnAnotherGameVersionASiteThatDoesNotFitAsksForAVantrelUpdate)
+{
+	const auto run = OldGame {}.run({ L"--break-site=5" });
+	expect_report_before_any_patch(run,
+	    R"(hooks\.cpp\(\d+\): Patch site 134324\+569 does not hold a relative call \(found byte 0x90\); Vantrel )"
+	    R"(was made for game version 1\.10\.31\.0, but this game is version 1\.10\.30\.0\. Look for a Vantrel )"
+	    R"(update for game version 1\.10\.30\.0\.)");
+	const auto messages = log_messages(run);
+	EXPECT_NE(std::ranges::find(messages, kOldGameWarning), messages.end()) << run.log;
 }
