@@ -76,12 +76,14 @@ namespace SFSE
 			}
 			const auto self = GetCurrentThreadId();
 			HANDLE current = nullptr;
+			HANDLE own = nullptr;  // this thread's handle, kept only to walk on from it
 			for (;;) {
 				HANDLE next = nullptr;
 				const auto status = next_thread(GetCurrentProcess(), current,
 				    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &next);
-				if (current && GetThreadId(current) == self) {
-					CloseHandle(current);
+				if (own) {
+					CloseHandle(own);
+					own = nullptr;
 				}
 				if (status != 0) {
 					if (status != kNoMoreEntries) {
@@ -90,8 +92,10 @@ namespace SFSE
 					return threads;
 				}
 				current = next;
-				if (GetThreadId(next) != self) {
-					threads.push_back({ .handle = next, .id = GetThreadId(next) });
+				if (const auto id = GetThreadId(next); id == self) {
+					own = next;
+				} else {
+					threads.push_back({ .handle = next, .id = id });
 				}
 			}
 		}

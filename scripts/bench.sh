@@ -1,7 +1,29 @@
 #!/usr/bin/env bash
-# The address library loading benchmark, in an optimised native build (build/bench).
+# Benchmarks: loading the address library, in an optimised native build
+# (build/bench); and what delivering message 0 costs in the stand-in under
+# Wine while six game threads call the sites, with the cross build's plugin or
+# the one given: bench.sh [PLUGIN.dll]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+plugin=$(realpath "${1:-build/cross/bin/Vantrel.dll}" 2>/dev/null || true)
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench --target addrlib_bench
 build/bench/bench/addrlib_bench
+
+bash scripts/build.sh cross >/dev/null
+build=$PWD/build/cross
+home=$build/wine-home
+bash scripts/wine-prefix.sh up "$home"
+trap 'bash scripts/wine-prefix.sh down "$home"' EXIT
+source scripts/wine-env.sh "$home"
+game=$build/bench-game
+rm -rf "$game"
+mkdir -p "$game/Data/SFSE/Plugins"
+cp "$build"/bin/{Starfield.exe,steam_api64.dll} "$game/"
+cp "${plugin:-$build/bin/Vantrel.dll}" "$game/Data/SFSE/Plugins/Vantrel.dll"
+(cd "$game" && "$WINE" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin')
+for _ in $(seq 31); do
+  (cd "$game" && "$WINE" Starfield.exe --hammer=6 --time >/dev/null)
+  grep -m1 '^message 0: ' "$game/standin-transcript.txt" | sed 's/^message 0: //; s/ us$//'
+done | sort -n | awk '{ t[NR] = $1 } END {
+  printf "message 0 with six game threads, 31 runs: median %d us (lowest %d, highest %d)\n", t[16], t[1], t[NR] }'

@@ -12,6 +12,7 @@
 //   --boxes=yes,no,ok      answers for the message boxes, in order
 //   --no-steam             do not load steam_api64.dll (a Microsoft Store build)
 //   --hammer=N             N threads call the sites while messages are delivered
+//   --time                 write how long each message's delivery took, in microseconds
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --unload               unload the plugin at the end and report its trampoline block
@@ -44,6 +45,7 @@ namespace
 		bool steam = true;
 		bool unload = false;
 		bool print_sites = false;
+		bool time = false;
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
@@ -104,6 +106,8 @@ namespace
 				options.steam = false;
 			} else if (key == "--hammer") {
 				options.hammer = std::stoi(value);
+			} else if (key == "--time") {
+				options.time = true;
 			} else if (key == "--break-site") {
 				options.break_site = std::stoi(value);
 			} else if (key == "--site7-size") {
@@ -238,7 +242,15 @@ int wmain(int argc, wchar_t** argv)
 		game::start_hammer(options.hammer);
 	}
 	for (const auto type : options.messages) {
+		LARGE_INTEGER start, end, frequency;
+		QueryPerformanceCounter(&start);
 		host::deliver(type);
+		QueryPerformanceCounter(&end);
+		QueryPerformanceFrequency(&frequency);
+		if (options.time) {
+			transcript::note(
+			    "message {}: {} us", type, (end.QuadPart - start.QuadPart) * 1'000'000 / frequency.QuadPart);
+		}
 	}
 	if (options.hammer) {
 		game::stop_hammer();
