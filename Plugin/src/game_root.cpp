@@ -40,7 +40,7 @@ namespace
 		    "only. The game goes on without Vantrel: its paths stay as they are, and the Data folder in Starfield's "
 		    "\"My Games\" folder still loads.\n\nTo use Vantrel, install the game in a folder whose name uses only "
 		    "letters of the system's language.",
-		    wide_to_utf8(folder).value_or("[the current directory]"), AreFileApisANSI() ? GetACP() : GetOEMCP()));
+		    wide_to_utf8(folder).value_or("[the current directory]"), file_code_page()));
 	}
 }
 
