@@ -77,7 +77,7 @@ show_host() {
 
 show_paths() {
   echo "Sites 3 and 4 build folders whose names the stand-in game chose (Leaf3, Leaf4): what the real"
-  echo "game builds there is not known. Only these seven paths change; nothing else under My Games moves."
+  echo "game builds there is not known. Vantrel changes only these seven paths, and moves no files."
   echo
   printf '%-6s %-7s %s\n' site when "path the game built"
   for site in 1 2 3 4 5 6 7; do
