@@ -35,16 +35,19 @@ namespace inspect
 			return out;
 		}
 
-		// The report's first line, and the next where the first only introduces it.
+		// A report of two lines reads whole on one; of a longer one, its first line.
 		std::string headline(const std::string& report)
 		{
-			const auto end = report.find('\n');
-			auto line = report.substr(0, end);
-			if (end != std::string::npos && line.find_last_not_of(' ') == line.rfind(':')) {
-				line.erase(line.find_last_not_of(' ') + 1);
-				line += ' ' + report.substr(end + 1, report.find('\n', end + 1) - end - 1);
+			const auto first = report.find('\n');
+			if (first == std::string::npos) {
+				return report;
 			}
-			return line;
+			if (report.find('\n', first + 1) != std::string::npos) {
+				return report.substr(0, first);
+			}
+			auto line = report.substr(0, first);
+			line.erase(line.find_last_not_of(' ') + 1);
+			return line + ' ' + report.substr(first + 1);
 		}
 
 		Verdict bad_input(const fs::path& path, std::string_view why)
