@@ -1,5 +1,6 @@
 #include "Plugin/src/call_sites.h"
-#include "tests/inspect/standin_like.h"
+#include "tests/inspect/test_files.h"
+#include "tests/support/standin_like.h"
 
 #include <gtest/gtest.h>
 
@@ -63,22 +64,22 @@ namespace
 	std::vector<std::string> install(const fs::path& folder, const Game& game, const std::string& library,
 	    const std::string& library_name = kSteamName)
 	{
-		standin_like::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
-		standin_like::write(folder / library_name, library);
+		test_files::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
+		test_files::write(folder / library_name, library);
 		return { (folder / "Starfield.exe").string() };
 	}
 
 	// The game, and its library given on the command line.
 	std::vector<std::string> given(const fs::path& folder, const Game& game, const std::string& library)
 	{
-		standin_like::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
-		standin_like::write(folder / "library.bin", library);
+		test_files::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
+		test_files::write(folder / "library.bin", library);
 		return { (folder / "Starfield.exe").string(), (folder / "library.bin").string() };
 	}
 
 	std::vector<std::string> game_only(const fs::path& folder, const std::string& bytes)
 	{
-		standin_like::write(folder / "Starfield.exe", bytes);
+		test_files::write(folder / "Starfield.exe", bytes);
 		return { (folder / "Starfield.exe").string(), (folder / "library.bin").string() };
 	}
 
@@ -222,6 +223,8 @@ namespace
 		                                changed([](Game& g) { g.image.version->product_version = "one.ten"; }).image));
 		    },
 		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: its ProductVersion \"one.ten\" is not a version\n" },
+		{ "empty_game", [](const fs::path& d) { return game_only(d, ""); }, 2, {}, "",
+		    "vantrel-inspect: {dir}/Starfield.exe: not a PE file\n" },
 		{ "not_pe", [](const fs::path& d) { return game_only(d, "#!/bin/sh\necho not a game\n"); }, 2, {}, "",
 		    "vantrel-inspect: {dir}/Starfield.exe: not a PE file\n" },
 		{ "pe32",
@@ -245,7 +248,7 @@ namespace
 		    "vantrel-inspect: {dir}: cannot be read\n" },
 		{ "library_missing",
 		    [](const fs::path& d) {
-		        standin_like::write(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
+		        test_files::write(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
 		        return std::vector { (d / "Starfield.exe").string(), (d / "none.bin").string() };
 		    },
 		    2, { "library: {dir}/none.bin" }, "  platform: Steam (by its name)",
@@ -331,7 +334,7 @@ namespace
 	TEST_P(InspectCases, ExitCodeOutputAndErrorLine)
 	{
 		const auto& c = GetParam();
-		const auto folder = standin_like::folder();
+		const auto folder = test_files::folder();
 		const auto run = run_tool(folder, c.files(folder));
 		EXPECT_EQ(run.exit_code, c.exit_code);
 		EXPECT_EQ(run.err, expand(c.err, folder));
@@ -351,7 +354,7 @@ namespace
 
 	TEST(InspectJson, OneDocumentWithTheVerdictAndEverySite)
 	{
-		const auto folder = standin_like::folder();
+		const auto folder = test_files::folder();
 		const auto game = changed([](Game& g) { put_byte(g, standin_like::site_rva(6), '\xC3'); });
 		auto arguments = install(folder, game, library_bytes(game));
 		arguments.insert(arguments.begin(), "--json");
@@ -383,7 +386,7 @@ namespace
 
 	TEST(InspectJson, ReportLinesAndQuotesAreEscaped)
 	{
-		const auto folder = standin_like::folder();
+		const auto folder = test_files::folder();
 		const auto game = changed([](Game& g) { g.image.version->product_version = "1.\"10\""; });
 		const auto run = run_tool(folder, { "--json", game_only(folder, pe_writer::file_bytes(game.image))[0] });
 		EXPECT_EQ(run.exit_code, 2);

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -73,7 +73,7 @@ namespace inspect
 				throw BadInput { "cannot be read" };
 			}
 			std::vector<std::byte> bytes(text.size());
-			std::memcpy(bytes.data(), text.data(), text.size());
+			std::ranges::transform(text, bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
 			game.image.emplace(std::move(bytes));
 
 			const auto resource = read_version_resource(*game.image);

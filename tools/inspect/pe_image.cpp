@@ -121,14 +121,17 @@ namespace inspect
 
 	std::optional<std::vector<std::byte>> PeImage::mapped(std::uint64_t rva, std::size_t count) const
 	{
-		if (!section_of(rva, count)) {
+		const auto section = section_of(rva, count);
+		if (!section) {
 			return std::nullopt;
 		}
 		std::vector<std::byte> bytes(count);
-		for (std::size_t i = 0; i < count; ++i) {
-			if (const auto at = file_offset(rva + i)) {
-				bytes[i] = _file[*at];
-			}
+		const auto into = rva - section->virtual_address;
+		if (into < section->raw_size) {
+			// The constructor saw every section's file data lie in the file.
+			const auto available = std::min<std::uint64_t>(section->raw_size - into, count);
+			std::copy_n(
+			    _file.begin() + static_cast<std::ptrdiff_t>(section->raw_offset + into), available, bytes.begin());
 		}
 		return bytes;
 	}

@@ -183,7 +183,8 @@ namespace inspect
 		if (!data_entry) {
 			return {};
 		}
-		const auto data = image.mapped(data_entry->rva, data_entry->size);
+		// The version block's length is 16 bits wide: nothing past that is read.
+		const auto data = image.mapped(data_entry->rva, std::min<std::uint32_t>(data_entry->size, 0xFFFF));
 		if (!data) {
 			return {};
 		}

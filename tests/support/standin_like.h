@@ -5,7 +5,6 @@
 #include "tests/support/pe_writer.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,4 @@ namespace standin_like
 
 	Game game();
 
-	// Where the byte at the RVA lies in the written file.
-	std::uint32_t file_offset(std::uint32_t rva);
-
-	// A folder of the running test's own, emptied.
-	std::filesystem::path folder();
-
-	void write(const std::filesystem::path& path, const std::string& bytes);
 }
