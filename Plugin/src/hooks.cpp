@@ -4,14 +4,13 @@
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_info.h"
+#include "Plugin/src/site_check.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
 #include "SFSE/BranchLayout.h"
 #include "SFSE/Trampoline.h"
 #include "support/log.h"
 #include "support/report.h"
-
-#include <fmt/format.h>
 
 #include <array>
 #include <atomic>
@@ -69,38 +68,18 @@ namespace
 		return call;
 	}
 
-	bool other_game_version()
-	{
-		return REL::Module::get().version() != Plugin::kGameVersion;
-	}
-
-	// What a site that does not fit tells the player to do.
-	std::string advice()
-	{
-		if (!other_game_version()) {
-			return "the address library does not match this game.";
-		}
-		return fmt::format("Vantrel was made for game version {}, but this game is version {}. Look for a Vantrel "
-		                   "update for game version {}.",
-		    Plugin::kGameVersion.string("."), REL::Module::get().version().string("."),
-		    REL::Module::get().version().string("."));
-	}
-
 	// Nothing is written until every site is known to hold a relative call. A
 	// site outside the game's code is refused before its bytes are read, as
 	// reading there could fault.
 	void check_relative_call(const Site& site, std::uintptr_t address)
 	{
-		const auto& code = REL::Module::get().segment(REL::SegmentKind::text_exec);
-		constexpr auto kSize = sizeof(SFSE::CallPatch);
-		if (code.size < kSize || address < code.address || address - code.address > code.size - kSize) {
-			report_and_terminate(fmt::format(
-			    "Patch site {}+{} lies outside the game's code; {}", site.where.id, site.where.offset, advice()));
+		const auto& game = REL::Module::get().version();
+		if (!lies_in_code(REL::Module::get().segment(REL::SegmentKind::text_exec), address)) {
+			report_and_terminate(outside_code_report(site.where, game));
 		}
 		const auto opcode = read_call(address).opcode;
 		if (opcode != SFSE::kCallOpcode) {
-			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); {}",
-			    site.where.id, site.where.offset, opcode, advice()));
+			report_and_terminate(not_a_call_report(site.where, opcode, game));
 		}
 	}
 
@@ -140,11 +119,10 @@ void InstallHooks()
 	// A second install would make the forwarding sites call their own stubs.
 	static std::once_flag installed;
 	std::call_once(installed, [] {
-		if (other_game_version()) {
+		if (const auto& game = REL::Module::get().version(); game != Plugin::kGameVersion) {
 			vlog::warn("This game is version {}, but Vantrel was made for game version {}; the game may not work "
 			           "with it. Look for a Vantrel update for game version {}.",
-			    REL::Module::get().version().string("."), Plugin::kGameVersion.string("."),
-			    REL::Module::get().version().string("."));
+			    game.string("."), Plugin::kGameVersion.string("."), game.string("."));
 		}
 		std::array<std::uintptr_t, std::size(kSites)> addresses;
 		for (std::size_t i = 0; i < std::size(kSites); ++i) {

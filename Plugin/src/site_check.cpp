@@ -1,0 +1,37 @@
+#include "Plugin/src/site_check.h"
+
+#include "Plugin/src/plugin_info.h"
+#include "SFSE/BranchLayout.h"
+
+#include <fmt/format.h>
+
+bool lies_in_code(const REL::ModuleSegment& code, std::uint64_t address)
+{
+	constexpr auto kSize = sizeof(SFSE::CallPatch);
+	return code.size >= kSize && address >= code.address && address - code.address <= code.size - kSize;
+}
+
+namespace
+{
+	// What a site that does not fit tells the player to do.
+	std::string advice(const REL::Version& game)
+	{
+		if (game == Plugin::kGameVersion) {
+			return "the address library does not match this game.";
+		}
+		return fmt::format("Vantrel was made for game version {}, but this game is version {}. Look for a Vantrel "
+		                   "update for game version {}.",
+		    Plugin::kGameVersion.string("."), game.string("."), game.string("."));
+	}
+}
+
+std::string outside_code_report(const CallSite& site, const REL::Version& game)
+{
+	return fmt::format("Patch site {}+{} lies outside the game's code; {}", site.id, site.offset, advice(game));
+}
+
+std::string not_a_call_report(const CallSite& site, std::uint8_t opcode, const REL::Version& game)
+{
+	return fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); {}", site.id, site.offset,
+	    opcode, advice(game));
+}

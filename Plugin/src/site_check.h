@@ -1,0 +1,16 @@
+#pragma once
+// Whether a call site can be patched, and what the hooks report when it cannot:
+// shared by the hooks and the tools that predict them.
+#include "Plugin/src/call_sites.h"
+#include "REL/Segment.h"
+#include "REL/Version.h"
+
+#include <cstdint>
+#include <string>
+
+// The whole 5-byte call at the address lies in the code segment.
+bool lies_in_code(const REL::ModuleSegment& code, std::uint64_t address);
+
+// On a game version other than the plugin's, the reports ask for a plugin update.
+std::string outside_code_report(const CallSite& site, const REL::Version& game);
+std::string not_a_call_report(const CallSite& site, std::uint8_t opcode, const REL::Version& game);
