@@ -140,7 +140,7 @@ namespace SFSE
 		for (std::size_t p = 0; p < patches.size(); ++p) {
 			if (const auto thread = write.thread_inside[p]) {
 				auto& refusal = writes[patched[p]].refusal;
-				refusal = fmt::format("thread {} kept running inside the call", thread);
+				refusal = fmt::format("thread {} stayed inside the call", thread);
 				vlog::error("{}; the call at 0x{:X} stays unpatched", refusal, patches[p].site);
 			}
 		}

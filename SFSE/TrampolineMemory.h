@@ -37,7 +37,7 @@ namespace SFSE
 
 		struct CallsWrite
 		{
-			// For each call: 0 once written, else the thread that kept running inside its
+			// For each call: 0 once written, else the thread that stayed inside its
 			// last four bytes, for which the site was left as it was.
 			std::vector<std::uint32_t> thread_inside;
 			// When the other threads could not all be listed, the error; those not listed ran on.

@@ -15,6 +15,7 @@
 //   --time                 write how long each message's delivery took, in microseconds
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
+//   --thread-inside=N      a suspended thread whose next instruction lies inside site N's call
 //   --unload               unload the plugin at the end and report its trampoline block
 //   --sites                print "id offset" for each site's address library entry and exit
 //   --write-addrlib=PATH   write a correct address library file for the sites (1.10.31.0) and exit
@@ -49,6 +50,7 @@ namespace
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
+		int thread_inside = 0;
 		std::uint64_t site7_size = 260;
 		std::vector<std::uint32_t> messages { 0 };
 		std::vector<std::string> boxes;
@@ -108,6 +110,8 @@ namespace
 				options.hammer = std::stoi(value);
 			} else if (key == "--time") {
 				options.time = true;
+			} else if (key == "--thread-inside") {
+				options.thread_inside = std::stoi(value);
 			} else if (key == "--break-site") {
 				options.break_site = std::stoi(value);
 			} else if (key == "--site7-size") {
@@ -165,6 +169,19 @@ namespace
 		return transcript::utf8(view.substr(view.find_last_of(L'\\') + 1));
 	}
 
+	// A thread that never runs, held where no thread could be let run out of the call.
+	void park_thread_inside(int number)
+	{
+		const HANDLE thread = CreateThread(
+		    nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+		CONTEXT context {};
+		context.ContextFlags = CONTEXT_CONTROL;
+		GetThreadContext(thread, &context);
+		context.Rip = reinterpret_cast<DWORD64>(game::site(number).call + 2);
+		const bool parked = SetThreadContext(thread, &context);
+		transcript::note("thread {} inside site {}: {}", GetThreadId(thread), number, parked ? "parked" : "failed");
+	}
+
 	// After the plugin is gone: is the memory its first site's stub lived in still there?
 	void report_trampoline_block()
 	{
@@ -205,6 +222,9 @@ int wmain(int argc, wchar_t** argv)
 	game::exercise_sites("before", options.site7_size);
 	if (options.break_site) {
 		game::break_site(options.break_site);
+	}
+	if (options.thread_inside) {
+		park_thread_inside(options.thread_inside);
 	}
 
 	if (!options.directory.empty() && !SetCurrentDirectoryW(options.directory.c_str())) {

@@ -141,12 +141,12 @@ TEST_F(TrampolinePatch, AThreadThatStaysInsideOneCallKeepsOnlyThatSiteUnpatched)
 		EXPECT_EQ(writes[n].previous, at(n) + 5 + n + 1) << n;
 	}
 	EXPECT_EQ(writes[0].refusal, "");
-	EXPECT_EQ(writes[1].refusal, "thread 4321 kept running inside the call");
+	EXPECT_EQ(writes[1].refusal, "thread 4321 stayed inside the call");
 	EXPECT_EQ(writes[2].refusal, "");
 	EXPECT_EQ(bytes_at(at(1)), (std::array<unsigned char, 5> { 0xE8, 2, 0, 0, 0 }));
 	EXPECT_EQ(at(2) + 5 + std::bit_cast<std::int32_t>(std::array { code[11], code[12], code[13], code[14] }), stub());
 	EXPECT_EQ(log.lines().back(),
-	    fmt::format("error: thread 4321 kept running inside the call; the call at 0x{:X} stays unpatched", at(1)));
+	    fmt::format("error: thread 4321 stayed inside the call; the call at 0x{:X} stays unpatched", at(1)));
 	// Every site's protection is given back, the refused one's too.
 	ASSERT_EQ(memory.protections.size(), 6u);
 	for (std::size_t n = 3; n < 6; ++n) {

@@ -247,6 +247,24 @@ TEST(Hooks, TheLogShowsEachPatchedSiteAndTheCount)
 	}
 }
 
+TEST(Hooks, AThreadThatStaysInsideACallKeepsThatSiteUnpatchedAndTheLogSaysWhy)
+{
+	const auto run = Game {}.run({ L"--thread-inside=3" });
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto parked = run.after("thread ");
+	ASSERT_TRUE(parked.ends_with(" inside site 3: parked")) << parked;
+	const auto thread = parked.substr(0, parked.find(' '));
+	const auto messages = log_messages(run);
+	EXPECT_EQ(messages.back(), "6 of 7 call sites patched; site 3: thread " + thread + " stayed inside the call")
+	    << run.log;
+	EXPECT_EQ(std::ranges::count_if(messages, [](const std::string& line) { return line.starts_with("site "); }), 6)
+	    << run.log;
+	EXPECT_EQ(call_at(run, 3, "after").target, call_at(run, 3, "before").target);
+	for (const int site : { 1, 2, 4, 5, 6, 7 }) {
+		EXPECT_EQ(call_at(run, site, "after").module, "Vantrel.dll") << site;
+	}
+}
+
 TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 {
 	const auto run = Game {}.run({ L"--hammer=6" });
