@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -161,12 +162,13 @@ TEST_P(PatchToggle, EveryCallReachesOneOfTheTwoDestinations)
 {
 	faults = 0;
 	const auto counts = toggle();
-	std::printf("site at %d mod 64: calls=%llu wrong=%llu faults=%llu\n", GetParam(),
-	    static_cast<unsigned long long>(counts.calls), static_cast<unsigned long long>(counts.wrong),
-	    static_cast<unsigned long long>(faults.load()));
+	// The figures, for a run with --gtest_output=xml.
+	RecordProperty("calls", std::to_string(counts.calls));
+	RecordProperty("wrong", std::to_string(counts.wrong));
+	RecordProperty("faults", std::to_string(faults.load()));
 	EXPECT_GT(counts.calls, 0u);
-	EXPECT_EQ(counts.wrong, 0u);
-	EXPECT_EQ(faults.load(), 0u);
+	EXPECT_EQ(counts.wrong, 0u) << counts.calls << " calls";
+	EXPECT_EQ(faults.load(), 0u) << counts.calls << " calls";
 }
 
 // 62: one displacement byte before the line, three after it. 16: all four in one line.
