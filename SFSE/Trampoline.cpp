@@ -125,7 +125,8 @@ namespace SFSE
 		// The stubs are complete before a site can reach them.
 		std::atomic_thread_fence(std::memory_order_release);
 		const auto write = memory_.write_calls(patches);
-		for (std::size_t p = 0; p < patches.size(); ++p) {
+		// Last made writable, first given back: sites on one page end with its first protection.
+		for (auto p = patches.size(); p-- > 0;) {
 			memory_.restore_protection(patches[p].site, sizeof(CallPatch), protections[p]);
 		}
 		if (write.listing_error) {

@@ -118,7 +118,7 @@ namespace SFSE
 			CONTEXT context {};
 			context.ContextFlags = CONTEXT_CONTROL;
 			if (!GetThreadContext(thread.handle, &context)) {
-				// Held still, at an instruction the game's code starts: no call's middle.
+				// Held, though where is unknown; the write goes ahead, as no code runs into a call's middle.
 				fail(thread, "GetThreadContext");
 				return std::nullopt;
 			}

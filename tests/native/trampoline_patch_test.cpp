@@ -147,10 +147,10 @@ TEST_F(TrampolinePatch, AThreadThatStaysInsideOneCallKeepsOnlyThatSiteUnpatched)
 	EXPECT_EQ(at(2) + 5 + std::bit_cast<std::int32_t>(std::array { code[11], code[12], code[13], code[14] }), stub());
 	EXPECT_EQ(log.lines().back(),
 	    fmt::format("error: thread 4321 stayed inside the call; the call at 0x{:X} stays unpatched", at(1)));
-	// Every site's protection is given back, the refused one's too.
+	// Every site's protection is given back, the refused one's too, last made writable first.
 	ASSERT_EQ(memory.protections.size(), 6u);
 	for (std::size_t n = 3; n < 6; ++n) {
-		EXPECT_EQ(memory.protections[n].address, at(n - 3));
+		EXPECT_EQ(memory.protections[n].address, at(5 - n));
 		EXPECT_EQ(memory.protections[n].protection, FakeMemory::kExecuteRead);
 	}
 }

@@ -188,3 +188,25 @@ TEST_F(TrampolineInProcess, WithoutAHostTheDefaultTrampolineGetsABlockNearTheGam
 	EXPECT_GE(stub(), own_code_end() - kReach);
 	EXPECT_LE(stub(), own_code_end() + kReach);
 }
+
+TEST_F(TrampolineInProcess, CallsOnOnePageLeaveItsProtectionAsItWas)
+{
+	// A second calling function on the same page.
+	const auto second = page + 0x40;
+	const auto second_site = second + offsetof(CallingFunction, call);
+	const CallingFunction function { .call = { SFSE::kCallOpcode,
+		                                 *SFSE::branch_displacement(second_site, address_of(original_answer)) } };
+	DWORD previous;
+	ASSERT_TRUE(VirtualProtect(reinterpret_cast<void*>(page), 0x1000, PAGE_EXECUTE_READWRITE, &previous));
+	std::memcpy(reinterpret_cast<void*>(second), &function, sizeof function);
+	ASSERT_TRUE(VirtualProtect(reinterpret_cast<void*>(page), 0x1000, PAGE_EXECUTE_READ, &previous));
+
+	SFSE::Trampoline trampoline { "Default Trampoline", memory };
+	trampoline.create(128);
+	const SFSE::Trampoline::Call calls[] = { { site(), address_of(replacement_answer) },
+		{ second_site, address_of(replacement_answer) } };
+	trampoline.write_calls5(calls);
+	EXPECT_EQ(call_page(), 2);
+	EXPECT_EQ(reinterpret_cast<int (*)()>(second)(), 2);
+	EXPECT_EQ(region_of(page).Protect, static_cast<DWORD>(PAGE_EXECUTE_READ));
+}
