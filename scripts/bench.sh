@@ -4,8 +4,8 @@
 # Wine while six game threads call the sites, with the cross build's plugin or
 # the one given: bench.sh [PLUGIN.dll]
 set -euo pipefail
+plugin=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
-plugin=$(realpath "${1:-build/cross/bin/Vantrel.dll}" 2>/dev/null || true)
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench --target addrlib_bench
 build/bench/bench/addrlib_bench
