@@ -66,11 +66,18 @@ namespace REL::database
 
 		void skip(std::size_t count);
 
+		// The bytes of the file not yet read.
+		[[nodiscard]] std::uint64_t remaining() const noexcept
+		{
+			return _unread + static_cast<std::uint64_t>(_end - _next);
+		}
+
 	private:
 		void read_slow(void* destination, std::size_t count);
 		void refill();
 
 		std::filebuf _file;
+		std::uint64_t _unread { 0 };  // in the file, past the block
 		std::unique_ptr<char[]> _block;
 		const char* _next { nullptr };
 		const char* _end { nullptr };
@@ -83,7 +90,9 @@ namespace REL::database
 
 	struct header_t
 	{
-		// Reads the fields in file order and checks the format.
+		// Reads the fields in file order and checks the format. A count of zero,
+		// or one the rest of the file cannot hold at a byte per record, raises the
+		// stream's error before anyone sets memory aside for the records.
 		void read(istream_t& in);
 
 		char name[20] {};  // at most 19 bytes of the file's name, zero-terminated
