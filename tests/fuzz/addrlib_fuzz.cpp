@@ -3,6 +3,7 @@
 // ids and survives writing back out unchanged.
 #include "REL/IDDatabase.h"
 #include "REL/id_table.h"
+#include "support/deferred_report.h"
 #include "tests/native/fake_report.h"
 #include "tests/support/addrlib_writer.h"
 
@@ -94,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	try {
 		check_table(decode(path, size));
 	} catch (const FatalReport&) {
-		// unsupported format or unhandled type
+		// unsupported format
+	} catch (const DeferredReport&) {
+		// unhandled type
 	} catch (const std::system_error&) {
 		// premature end or malformed field, as loading reports it
 	}
