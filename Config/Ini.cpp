@@ -4,7 +4,7 @@
 
 #include "Config/ErrorText.h"
 #include "Config/IniText.h"
-#include "support/log.h"
+#include "support/log_write.h"
 #include "support/prompt.h"
 
 #include <fmt/format.h>
@@ -181,9 +181,10 @@ namespace DKUtil::Config::detail
 	{
 		for (const auto& [bound, binding] : _map) {
 			if (equals_in_upper_case(key, bound)) {
-				vlog::warn("DKU_C: Parser#{}: {} under [{}] in {} is not applied: letter case counts in keys. Write "
-				           "it as {}.",
-				    _id, key, section, _filepath, bound);
+				vlog::write(vlog::level::warn, std::source_location::current(),
+				    fmt::format("DKU_C: Parser#{}: {} under [{}] in {} is not applied: letter case counts in keys. "
+				                "Write it as {}.",
+				        _id, key, section, _filepath, bound));
 			}
 		}
 	}
