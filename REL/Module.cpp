@@ -12,20 +12,6 @@
 
 namespace REL
 {
-	namespace
-	{
-		// The report reads its message as UTF-8.
-		std::string readable_path(std::string_view narrow, const std::optional<std::wstring>& wide)
-		{
-			if (wide) {
-				if (auto utf8 = wide_to_utf8(*wide)) {
-					return *utf8;
-				}
-			}
-			return std::string { narrow };
-		}
-	}
-
 	Module::Module(Key, std::uint64_t base)
 	{
 		if (base == 0) {
@@ -34,15 +20,13 @@ namespace REL
 		base_ = base;
 		segments_ = read_segments(reinterpret_cast<const std::byte*>(base), base);
 
-		const auto host_name = process_host_name();
-		// GetModuleFileNameA writes the path in the code page of the file functions, not in UTF-8.
-		const auto filename = file_text_to_wide(host_name);
-		const auto version = filename ? read_product_version(*filename) : std::nullopt;
+		filename_ = process_host_name();
+		const auto version = read_product_version(filename_);
 		if (!version) {
-			report_and_terminate(
-			    fmt::format("Failed to read the game version from:\n{}", readable_path(host_name, filename)));
+			// The report reads its message as UTF-8.
+			report_and_terminate(fmt::format(
+			    "Failed to read the game version from:\n{}", wide_to_utf8(filename_).value_or("[ProcessHost]")));
 		}
-		filename_ = *filename;
 		version_ = *version;
 	}
 
@@ -55,17 +39,18 @@ namespace REL
 
 	const Module& Module::get()
 	{
-		const std::string name { process_host_name() };
-		return get(GetModuleHandleA(name.c_str()));
+		// Wide calls: a narrow path loses every letter outside the ANSI code page.
+		const std::wstring name { process_host_name() };
+		return get(GetModuleHandleW(name.c_str()));
 	}
 
-	std::string_view process_host_name()
+	std::wstring_view process_host_name()
 	{
-		static std::string text(MAX_PATH + 1, ' ');
+		static std::wstring text(MAX_PATH + 1, L' ');
 		text.resize(MAX_PATH + 1);
-		const DWORD count = GetModuleFileNameA(nullptr, text.data(), MAX_PATH + 1);
+		const DWORD count = GetModuleFileNameW(nullptr, text.data(), MAX_PATH + 1);
 		if (count == 0) {
-			text = "[ProcessHost]";
+			text = L"[ProcessHost]";
 			return text;
 		}
 		return { text.data(), count };

@@ -50,7 +50,7 @@ namespace REL
 
 	// The full path of the process's main executable, at most 261 characters,
 	// or "[ProcessHost]". The view is valid until the next call.
-	std::string_view process_host_name();
+	std::wstring_view process_host_name();
 
 	// The US English ProductVersion of a file; no value if it has none or it is not a version.
 	std::optional<Version> read_product_version(const std::wstring& path);

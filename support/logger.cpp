@@ -8,28 +8,55 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace DKUtil::Logger
 {
-	void Init(std::string_view name, std::string_view version) noexcept
+	namespace
 	{
-		try {
-			// Without a Documents folder the path stays relative, so it resolves
-			// against the install folder.
-			auto file =
-			    documents_folder().value_or(std::filesystem::path {}) / L"My Games\\Starfield\\SFSE\\Logs" / name;
-			file += ".log";
+		// Throws when the file cannot be opened; the default logger then stays as it was.
+		void start(const std::filesystem::path& file)
+		{
 			auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true);
 			sink->set_pattern("[%D %T][%l](%s:%#) %v");
 			auto logger = std::make_shared<spdlog::logger>("global log", std::move(sink));
 			logger->set_level(spdlog::level::info);
 			logger->flush_on(spdlog::level::trace);
 			spdlog::set_default_logger(std::move(logger));
+		}
+	}
+
+	void Init(std::string_view name, std::string_view version) noexcept
+	{
+		std::optional<std::string> refused;
+		try {
+			// Relative, so it resolves against the install folder: the place of the log
+			// without a Documents folder, or when the file there cannot be opened.
+			auto file = std::filesystem::path { L"My Games\\Starfield\\SFSE\\Logs" } / name;
+			file += ".log";
+			bool started = false;
+			if (const auto documents = documents_folder()) {
+				try {
+					start(*documents / file);
+					started = true;
+				} catch (const spdlog::spdlog_ex& failure) {
+					refused = failure.what();
+				}
+			}
+			if (!started) {
+				start(file);
+			}
 		} catch (const std::exception& failure) {
 			// Without its file the plugin goes on with the logger it had, which says why.
+			if (refused) {
+				vlog::error("{}", *refused);
+			}
 			vlog::error("{}", failure.what());
 			return;
 		}
 		vlog::info("Logger init - {} {}", "Starfield", version);
+		if (refused) {
+			vlog::warn("{}; the log is below the install folder instead", *refused);
+		}
 	}
 }

@@ -44,3 +44,11 @@ void report_and_terminate(std::string_view message, const std::source_location& 
 	TerminateProcess(GetCurrentProcess(), 1);
 	std::_Exit(1);  // not reached: TerminateProcess does not return for the calling process
 }
+
+void report_and_continue(std::string_view message, const std::source_location& site)
+{
+	vlog::write(vlog::level::err, site, message);
+	const auto body = utf8_to_wide(message).value_or(L"<character encoding error>");
+	const auto caption = caption_text();
+	MessageBoxW(nullptr, body.c_str(), caption.empty() ? nullptr : caption.c_str(), MB_OK);
+}

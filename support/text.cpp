@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
+unsigned file_code_page() noexcept
+{
+	return AreFileApisANSI() ? GetACP() : GetOEMCP();
+}
+
 namespace
 {
-	UINT file_code_page() noexcept
-	{
-		return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-	}
-
 	std::optional<std::wstring> to_wide(UINT code_page, std::string_view text)
 	{
 		const auto length = static_cast<int>(text.size());

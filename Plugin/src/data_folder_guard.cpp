@@ -5,6 +5,7 @@
 #include "support/log.h"
 #include "support/path_query.h"
 #include "support/report.h"
+#include "support/same_folder.h"
 #include "support/text.h"
 
 #include <filesystem>
@@ -49,5 +50,16 @@ void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site
 	}
 
 	const auto game_data = std::filesystem::path(file_text_to_wide(GameRootPath()).value_or(std::wstring {})) / L"Data";
+	// A mod manager may link the one to the other: then the files are already where the game reads them.
+	const auto same = same_folder(my_games_data, game_data);
+	if (same.same) {
+		vlog::info(
+		    "{} and {} are one folder; nothing needs to move", message_text(my_games_data), message_text(game_data));
+		return;
+	}
+	if (same.error != ERROR_SUCCESS) {
+		vlog::warn("Could not tell whether {} and {} are one folder (error {}); taking them as two",
+		    message_text(my_games_data), message_text(game_data), same.error);
+	}
 	report_and_terminate(fmt::format(kMessage, message_text(my_games_data), message_text(game_data)), site);
 }

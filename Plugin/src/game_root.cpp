@@ -1,7 +1,9 @@
 #include "Plugin/src/game_root.h"
 
 #include "support/report.h"
+#include "support/text.h"
 
+#include <fmt/format.h>
 #include <windows.h>
 
 namespace
@@ -11,6 +13,35 @@ namespace
 		static std::string path;
 		return path;
 	}
+
+	// Asked for its size first, so no install folder is ever cut short.
+	template <class Char>
+	std::basic_string<Char> current_directory(DWORD (*query)(DWORD, Char*))
+	{
+		std::basic_string<Char> directory(query(0, nullptr), Char {});
+		for (;;) {
+			const DWORD length = query(static_cast<DWORD>(directory.size()), directory.data());
+			if (length == 0) {
+				report_and_terminate("Failed to read the current directory.");
+			}
+			if (length < directory.size()) {
+				directory.resize(length);
+				return directory;
+			}
+			directory.resize(length);  // the folder changed in between and grew
+		}
+	}
+
+	void report_inactive(const std::wstring& folder)
+	{
+		report_and_continue(fmt::format(
+		    "Vantrel is inactive.\n\nThe name of the game's install folder\n{}\nhas letters that the system's "
+		    "language (code page {}) cannot write, and the game's functions take folder names in that code page "
+		    "only. The game goes on without Vantrel: its paths stay as they are, and the Data folder in Starfield's "
+		    "\"My Games\" folder still loads.\n\nTo use Vantrel, install the game in a folder whose name uses only "
+		    "letters of the system's language.",
+		    wide_to_utf8(folder).value_or("[the current directory]"), file_code_page()));
+	}
 }
 
 const std::string& GameRootPath() noexcept
@@ -18,20 +49,15 @@ const std::string& GameRootPath() noexcept
 	return game_root_path();
 }
 
-void CaptureGameRootPath()
+bool CaptureGameRootPath()
 {
-	// Asked for its size first, so no install folder is ever cut short.
-	std::string directory(GetCurrentDirectoryA(0, nullptr), '\0');
-	for (;;) {
-		const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), directory.data());
-		if (length == 0) {
-			report_and_terminate("Failed to read the current directory.");
-		}
-		if (length < directory.size()) {
-			directory.resize(length);
-			break;
-		}
-		directory.resize(length);  // the folder changed in between and grew
+	const auto narrow = current_directory(&GetCurrentDirectoryA);
+	// The narrow query puts "?" or a look-alike for each letter the code page lacks.
+	const auto wide = current_directory(&GetCurrentDirectoryW);
+	if (file_text_to_wide(narrow) != wide) {
+		report_inactive(wide);
+		return false;
 	}
-	game_root_path() = directory + '\\';
+	game_root_path() = narrow + '\\';
+	return true;
 }

@@ -6,4 +6,7 @@
 const std::string& GameRootPath() noexcept;
 
 // Records the current directory, which is the install folder at preload.
-void CaptureGameRootPath();
+// When that code page cannot write the folder's name without loss, the game's
+// narrow functions could not use it: the player is told the plugin is
+// inactive, GameRootPath stays empty, and the result is false.
+bool CaptureGameRootPath();

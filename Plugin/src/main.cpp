@@ -29,7 +29,8 @@ namespace
 
 	void OnHostMessage(SFSE::MessagingInterface::Message* message) noexcept
 	{
-		if (message->type == 0) {
+		// An empty root means the plugin is inactive: the game keeps its own paths.
+		if (message->type == 0 && !GameRootPath().empty()) {
 			InstallHooks();
 		}
 	}
@@ -44,8 +45,10 @@ extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 	vlog::info("{} v{} preloaded", Plugin::kName, Plugin::kVersion);
 
 	LoadSettings();
-	CaptureGameRootPath();
-	RunDataFolderGuard(bMO2Compatibility.GetData());
+	// Without the hooks the My Games Data folder still loads, so the guard has nothing to protect.
+	if (CaptureGameRootPath()) {
+		RunDataFolderGuard(bMO2Compatibility.GetData());
+	}
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept

@@ -1,3 +1,4 @@
+#include "tests/wine/documents_redirect.h"
 #include "tests/wine/harness.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,37 @@ TEST(DataFolderGuard, WithoutThatFolderPreloadReturnsAndLoadRuns)
 	EXPECT_TRUE(run.has("preload: returned"));
 	EXPECT_TRUE(run.has("load: returned true"));
 	EXPECT_TRUE(run.has("exit: normal"));
+}
+
+TEST(DataFolderGuard, OnlyALinkToTheGamesOwnDataFolderLetsTheGameRun)
+{
+	// links.cmake made to-game-data and to-elsewhere: each one's My Games Data folder is a link.
+	const auto links = harness::bin_dir().parent_path() / "wine-links";
+	fs::create_directories(links / "elsewhere");
+	fs::create_directories(links / "real-folder" / "My Games" / "Starfield" / "Data");
+	const std::pair<const char*, bool> cases[] = {
+		{ "to-game-data", true },
+		{ "to-elsewhere", false },
+		{ "real-folder", false },
+	};
+	for (const auto& [documents, one_folder] : cases) {
+		SCOPED_TRACE(documents);
+		const Game game { links / "game" };
+		const harness::DocumentsRedirect redirect { links / documents };
+		const auto run = game.run();
+		const auto game_data = (game.root / "Data").string();
+		if (!one_folder) {
+			expect_guard_box(run, game_data, "Vantrel.dll");
+			continue;
+		}
+		EXPECT_EQ(run.exit_code, 0u);
+		EXPECT_TRUE(run.boxes.empty()) << (run.boxes.empty() ? "" : run.boxes[0].body);
+		EXPECT_TRUE(run.has("exit: normal"));
+		const auto my_games_data = (harness::my_games() / "Data").string() + "\\";
+		const auto line =
+		    fmt::format(") {} and {} are one folder; nothing needs to move\r\n", my_games_data, game_data);
+		const auto at = run.log.find(line);
+		ASSERT_NE(at, std::string::npos) << run.log;
+		EXPECT_NE(run.log.rfind("][info](data_folder_guard.cpp:", at), std::string::npos) << run.log;
+	}
 }

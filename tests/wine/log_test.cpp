@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <regex>
 
 namespace
@@ -82,6 +84,54 @@ TEST(Log, PluginRunsOnWhenItsLogFolderCannotBeMade)
 	EXPECT_EQ(run.exit_code, 0u);
 	EXPECT_TRUE(run.boxes.empty());
 	EXPECT_TRUE(run.has("load: returned true"));
+	EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + game.root.string() + "\\"));
+	EXPECT_TRUE(run.has("exit: normal"));
+}
+
+TEST(Log, WhenItsFileCannotBeOpenedTheLogIsBelowTheInstallFolder)
+{
+	using Held = std::unique_ptr<void, decltype(&CloseHandle)>;
+	const std::pair<const char*, std::function<Held()>> cases[] = {
+		{ "a file where the Logs folder should be",
+		    [] {
+		        harness::write_file(harness::my_games() / "SFSE" / "Logs", "a file where the folder should be");
+		        return Held { nullptr, &CloseHandle };
+		    } },
+		{ "the file held by another program that shares it with no one",
+		    [] {
+		        fs::create_directories(harness::log_file().parent_path());
+		        return Held { CreateFileW(harness::log_file().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+			                      CREATE_ALWAYS, 0, nullptr),
+			        &CloseHandle };
+		    } },
+	};
+	for (const auto& [what, block] : cases) {
+		SCOPED_TRACE(what);
+		const Game game;
+		const auto held = block();
+		const auto run = game.run();
+		EXPECT_EQ(run.exit_code, 0u);
+		EXPECT_TRUE(run.boxes.empty());
+		EXPECT_TRUE(run.has("exit: normal"));
+		const auto lines = final_lines(harness::read_file(game.root / "My Games\\Starfield\\SFSE\\Logs\\Vantrel.log"));
+		ASSERT_GE(lines.size(), 4u);
+		EXPECT_EQ(lines[0].text, "Logger init - Starfield 20400");
+		EXPECT_EQ(lines[1].level, "warning");
+		EXPECT_TRUE(lines[1].text.starts_with("Failed opening file " + harness::log_file().string())) << lines[1].text;
+		EXPECT_TRUE(lines[1].text.ends_with("; the log is below the install folder instead")) << lines[1].text;
+		EXPECT_EQ(lines[2].text, "Vantrel v20400 preloaded");
+		EXPECT_EQ(lines[3].text, "Vantrel v20400 loaded");
+	}
+}
+
+TEST(Log, PluginRunsOnWhenNeitherPlaceTakesTheLog)
+{
+	const Game game;
+	harness::write_file(harness::my_games() / "SFSE" / "Logs", "a file where the folder should be");
+	harness::write_file(game.root / "My Games", "a file where the folder should be");
+	const auto run = game.run();
+	EXPECT_EQ(run.exit_code, 0u);
+	EXPECT_TRUE(run.boxes.empty());
 	EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + game.root.string() + "\\"));
 	EXPECT_TRUE(run.has("exit: normal"));
 }

@@ -1,0 +1,40 @@
+#include "support/same_folder.h"
+
+#include <optional>
+
+namespace
+{
+	std::optional<BY_HANDLE_FILE_INFORMATION> identity(const std::filesystem::path& path) noexcept
+	{
+		// No access rights needed; backup semantics open folders, and the open follows links.
+		const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+		    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+		if (handle == INVALID_HANDLE_VALUE) {
+			return std::nullopt;
+		}
+		BY_HANDLE_FILE_INFORMATION info {};
+		const bool read = GetFileInformationByHandle(handle, &info);
+		const DWORD error = GetLastError();
+		CloseHandle(handle);
+		if (!read) {
+			SetLastError(error);
+			return std::nullopt;
+		}
+		return info;
+	}
+}
+
+SameFolder same_folder(const std::filesystem::path& a, const std::filesystem::path& b) noexcept
+{
+	const auto first = identity(a);
+	if (!first) {
+		return { false, GetLastError() };
+	}
+	const auto second = identity(b);
+	if (!second) {
+		return { false, GetLastError() };
+	}
+	return { first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+		         first->nFileIndexHigh == second->nFileIndexHigh && first->nFileIndexLow == second->nFileIndexLow,
+		ERROR_SUCCESS };
+}
