@@ -182,9 +182,10 @@ namespace DKUtil::Config::detail
 		for (const auto& [bound, binding] : _map) {
 			if (equals_in_upper_case(key, bound)) {
 				vlog::write(vlog::level::warn, std::source_location::current(),
-				    fmt::format("DKU_C: Parser#{}: {} under [{}] in {} is not applied: letter case counts in keys. "
-				                "Write it as {}.",
-				        _id, key, section, _filepath, bound));
+				    fmt::format(
+				        "DKU_C: Parser#{}: {} {} in {} is not applied: letter case counts in keys. Write it as {}.",
+				        _id, key, section.empty() ? "before any section" : fmt::format("under [{}]", section),
+				        _filepath, bound));
 			}
 		}
 	}

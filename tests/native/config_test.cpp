@@ -354,18 +354,19 @@ TEST(ConfigParse, KeyThatDiffersOnlyInLetterCaseIsNotAppliedAndIsNamedInAWarning
 	proxy.BindSetting(setting, false);
 	prompts_seen().clear();
 
-	proxy.GetParser().Parse("[General]\r\nbmo2compatibility = true\r\nbMO2Compatibilit = true\r\n[Other]\r\n"
-	                        "BMO2COMPATIBILITY = yes\r\n");
+	proxy.GetParser().Parse("Bmo2Compatibility = 1\r\n[General]\r\nbmo2compatibility = true\r\nbMO2Compatibilit = "
+	                        "true\r\n[Other]\r\nBMO2COMPATIBILITY = yes\r\n");
 
 	EXPECT_FALSE(setting.GetData());
 	EXPECT_TRUE(prompts_seen().empty());
-	const auto warning = [&](std::string_view key, std::string_view section) {
-		return fmt::format("warning: DKU_C: Parser#{}: {} under [{}] in Data\\SFSE\\Plugins\\Vantrel.ini is not "
-		                   "applied: letter case counts in keys. Write it as bMO2Compatibility.",
-		    proxy.GetId(), key, section);
+	const auto warning = [&](std::string_view key, std::string_view where) {
+		return fmt::format("warning: DKU_C: Parser#{}: {} {} in Data\\SFSE\\Plugins\\Vantrel.ini is not applied: "
+		                   "letter case counts in keys. Write it as bMO2Compatibility.",
+		    proxy.GetId(), key, where);
 	};
-	EXPECT_EQ(
-	    log.lines(), (std::vector { warning("bmo2compatibility", "General"), warning("BMO2COMPATIBILITY", "Other") }));
+	EXPECT_EQ(log.lines(),
+	    (std::vector { warning("Bmo2Compatibility", "before any section"),
+	        warning("bmo2compatibility", "under [General]"), warning("BMO2COMPATIBILITY", "under [Other]") }));
 }
 
 TEST(ConfigParse, MismatchShowsAtMostTheFirst200CharactersOfTheValue)
