@@ -2,6 +2,7 @@
 
 #include "REL/Module.h"
 #include "REL/SharedTableLock.h"
+#include "REL/database_reports.h"
 #include "REL/id_table.h"
 #include "REL/shared_table_name.h"
 #include "support/deferred_report.h"
@@ -59,12 +60,7 @@ namespace REL
 		}
 		const auto entry = database::find_id(_table, id);
 		if (!entry) {
-			report_and_terminate(fmt::format(
-			    "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis means "
-			    "this "
-			    "script extender plugin is incompatible with the address library for this version of the game, and "
-			    "thus does not support it.",
-			    id, database::kFormatVersion));
+			report_and_terminate(database::id_not_found_report(id));
 		}
 		return entry->offset;
 	}
@@ -83,27 +79,22 @@ namespace REL
 
 	std::wstring IDDatabase::addresslib_filename()
 	{
-		const auto version = Module::get().version().string("-");
 		std::error_code error;
 		auto path = std::filesystem::current_path(error);
 		if (error) {
 			report_and_terminate("Failed to read the current directory.");
 		}
-		path /= fmt::format("{}\\versionlib-{}", "Data\\SFSE\\Plugins", version);
 		if (GetModuleHandleW(L"steam_api64")) {
 			_platform = 0;
 			_is_steam = true;
 		} else {
 			_platform = 1;
 		}
-		if (_platform != 0) {
-			path += fmt::format("-{}", _platform);
-		}
-		path += ".bin";
+		path /= "Data\\SFSE\\Plugins";
+		path /= database::library_file_name(Module::get().version(), _is_steam);
 		if (query_path(path).state != PathQuery::State::present) {
 			// The report reads its message as UTF-8, so the path goes in as UTF-8.
-			report_and_terminate(
-			    fmt::format("Failed to find address library file: \n{}", wide_to_utf8(path.wstring()).value_or("")));
+			report_and_terminate(database::missing_file_report(wide_to_utf8(path.wstring()).value_or("")));
 		}
 		return path.wstring();
 	}
@@ -115,9 +106,9 @@ namespace REL
 			database::header_t header;
 			header.read(in);
 			if (header.version != version) {
-				report_and_terminate(
-				    fmt::format("Address library version mismatch.\nRead-in: {}", header.version.string(".")));
+				report_and_terminate(database::version_mismatch_report(header.version));
 			}
+			database::check_record_count(header, in);
 			const auto mapping_name = utf8_to_wide(shared_table_name(version, _platform));
 			if (!mapping_name) {
 				report_and_terminate("Failed to generate memory map name.");
@@ -127,14 +118,8 @@ namespace REL
 		} catch (const DeferredReport& report) {
 			report_and_terminate(report.message, report.site);
 		} catch (const std::system_error&) {
-			report_and_terminate(fmt::format(
-			    "Failed to locate an appropriate address library with the path: {}\nThis means you are either missing "
-			    "the address library for this specific version of the game or running on unsupported platform.\nPlease "
-			    "continue to the mod page for address library to download an appropriate version or platform. \nIf one "
-			    "is not available, then it is likely that address library has not yet added support for this version "
-			    "of the game or this platform.\nCurrent version: {}\nCurrent platform: {}",
-			    wide_to_utf8(filename).value_or("<unknown filename>"), version.string("."),
-			    _is_steam ? "Steam" : "Microsoft Store"));
+			report_and_terminate(database::locate_failure_report(
+			    wide_to_utf8(filename).value_or("<unknown filename>"), version, _is_steam));
 		}
 	}
 

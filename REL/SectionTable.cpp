@@ -1,6 +1,7 @@
 #include "REL/SectionTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -8,42 +9,6 @@ namespace REL
 {
 	namespace
 	{
-#pragma pack(push, 1)
-		// The start of the NT headers, up to the optional header:
-		// 00 Signature | 04 Machine | 06 NumberOfSections | 08 TimeDateStamp
-		// 0C PointerToSymbolTable | 10 NumberOfSymbols | 14 SizeOfOptionalHeader | 16 Characteristics
-		struct NtHeadersStart
-		{
-			std::uint32_t signature;
-			std::uint16_t machine;
-			std::uint16_t section_count;
-			std::byte stamp_and_symbols[12];
-			std::uint16_t optional_header_size;
-			std::uint16_t characteristics;
-		};
-		static_assert(offsetof(NtHeadersStart, section_count) == 6);
-		static_assert(offsetof(NtHeadersStart, optional_header_size) == 20);
-		static_assert(sizeof(NtHeadersStart) == 24);
-
-		// 00 Name[8] | 08 VirtualSize | 0C VirtualAddress | 10 SizeOfRawData | 14 PointerToRawData
-		// 18 PointerToRelocations | 1C PointerToLinenumbers | 20 NumberOfRelocations | 22 NumberOfLinenumbers
-		// 24 Characteristics
-		struct SectionHeader
-		{
-			char name[8];
-			std::uint32_t virtual_size;
-			std::uint32_t virtual_address;
-			std::byte file_layout[20];
-			std::uint32_t characteristics;
-		};
-		static_assert(offsetof(SectionHeader, virtual_size) == 8);
-		static_assert(offsetof(SectionHeader, virtual_address) == 12);
-		static_assert(offsetof(SectionHeader, characteristics) == 36);
-		static_assert(sizeof(SectionHeader) == 40);
-#pragma pack(pop)
-
-		constexpr std::size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew of the DOS header
-
 		constexpr std::uint32_t kExecute = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 		constexpr std::uint32_t kWrite = 0x80000000;    // IMAGE_SCN_MEM_WRITE
 
@@ -74,29 +39,45 @@ namespace REL
 			return value;
 		}
 
-		bool matches(const SegmentRule& rule, const SectionHeader& section)
+		bool matches(const SegmentRule& rule, const pe::SectionHeader& section)
 		{
 			return std::string_view { section.name, rule.name.size() } == rule.name &&
 			       (section.characteristics & rule.flags) == rule.flags;
 		}
 	}
 
-	Segments read_segments(const std::byte* image, std::uint64_t base)
+	std::optional<SegmentKind> segment_kind(const pe::SectionHeader& section)
 	{
-		const auto nt = image + read<std::int32_t>(image + kNtHeadersOffsetField);
-		const auto headers = read<NtHeadersStart>(nt);
-		const auto first_section = nt + sizeof(NtHeadersStart) + headers.optional_header_size;
+		const auto rule = std::ranges::find_if(kRules, [&](const auto& r) { return matches(r, section); });
+		if (rule == std::end(kRules)) {
+			return std::nullopt;
+		}
+		return static_cast<SegmentKind>(rule - std::begin(kRules));
+	}
 
+	Segments segments_of(std::span<const pe::SectionHeader> sections, std::uint64_t base)
+	{
 		Segments segments {};
-		const auto examined = std::min<std::size_t>(headers.section_count, segments.size());
-		for (std::size_t i = 0; i < examined; ++i) {
-			const auto section = read<SectionHeader>(first_section + i * sizeof(SectionHeader));
-			const auto rule = std::ranges::find_if(kRules, [&](const auto& r) { return matches(r, section); });
-			if (rule != std::end(kRules)) {
-				const auto kind = static_cast<std::size_t>(rule - std::begin(kRules));
-				segments[kind] = { base, base + section.virtual_address, section.virtual_size };
+		for (const auto& section : sections.first(std::min(sections.size(), pe::kExaminedSections))) {
+			if (const auto kind = segment_kind(section)) {
+				segments[static_cast<std::size_t>(*kind)] = { base, base + section.virtual_address,
+					section.virtual_size };
 			}
 		}
 		return segments;
+	}
+
+	Segments read_segments(const std::byte* image, std::uint64_t base)
+	{
+		const auto nt = image + read<std::int32_t>(image + pe::kNtHeadersOffsetField);
+		const auto headers = read<pe::NtHeadersStart>(nt);
+		const auto first_section = nt + sizeof(pe::NtHeadersStart) + headers.optional_header_size;
+
+		std::array<pe::SectionHeader, pe::kExaminedSections> sections;
+		const auto examined = std::min<std::size_t>(headers.section_count, sections.size());
+		for (std::size_t i = 0; i < examined; ++i) {
+			sections[i] = read<pe::SectionHeader>(first_section + i * sizeof(pe::SectionHeader));
+		}
+		return segments_of(std::span { sections }.first(examined), base);
 	}
 }

@@ -3,9 +3,62 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace REL
 {
+	namespace pe
+	{
+#pragma pack(push, 1)
+		// The start of the NT headers, up to the optional header:
+		// 00 Signature | 04 Machine | 06 NumberOfSections | 08 TimeDateStamp
+		// 0C PointerToSymbolTable | 10 NumberOfSymbols | 14 SizeOfOptionalHeader | 16 Characteristics
+		struct NtHeadersStart
+		{
+			std::uint32_t signature;
+			std::uint16_t machine;
+			std::uint16_t section_count;
+			std::byte stamp_and_symbols[12];
+			std::uint16_t optional_header_size;
+			std::uint16_t characteristics;
+		};
+		static_assert(offsetof(NtHeadersStart, section_count) == 6);
+		static_assert(offsetof(NtHeadersStart, optional_header_size) == 20);
+		static_assert(sizeof(NtHeadersStart) == 24);
+
+		// 00 Name[8] | 08 VirtualSize | 0C VirtualAddress | 10 SizeOfRawData | 14 PointerToRawData
+		// 18 PointerToRelocations | 1C PointerToLinenumbers | 20 NumberOfRelocations | 22 NumberOfLinenumbers
+		// 24 Characteristics
+		struct SectionHeader
+		{
+			char name[8];
+			std::uint32_t virtual_size;
+			std::uint32_t virtual_address;
+			std::uint32_t raw_size;
+			std::uint32_t raw_offset;
+			std::byte relocations_and_lines[12];
+			std::uint32_t characteristics;
+		};
+		static_assert(offsetof(SectionHeader, virtual_size) == 8);
+		static_assert(offsetof(SectionHeader, virtual_address) == 12);
+		static_assert(offsetof(SectionHeader, raw_size) == 16);
+		static_assert(offsetof(SectionHeader, raw_offset) == 20);
+		static_assert(offsetof(SectionHeader, characteristics) == 36);
+		static_assert(sizeof(SectionHeader) == 40);
+#pragma pack(pop)
+
+		inline constexpr std::size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew of the DOS header
+		inline constexpr std::size_t kExaminedSections = 8;
+	}
+
+	// The segment a section stands for, the kinds tried in their order.
+	std::optional<SegmentKind> segment_kind(const pe::SectionHeader& section);
+
+	// The segments of a module mapped at `base`, from its first eight sections;
+	// a later section of a kind replaces an earlier one.
+	Segments segments_of(std::span<const pe::SectionHeader> sections, std::uint64_t base);
+
 	// The segments of the PE image whose headers start at `image` and which is
 	// mapped at `base`, from its first eight section headers.
 	Segments read_segments(const std::byte* image, std::uint64_t base);

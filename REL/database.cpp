@@ -98,10 +98,14 @@ namespace REL::database
 
 		pointer_size = in.read<std::int32_t>();
 		address_count = in.read<std::uint32_t>();
-		if (address_count == 0) {
+	}
+
+	void check_record_count(const header_t& header, const istream_t& in)
+	{
+		if (header.address_count == 0) {
 			raise_malformed("address library file without records");
 		}
-		if (address_count > in.remaining()) {
+		if (header.address_count > in.remaining()) {
 			raise_malformed("address library file counts more records than it can hold");
 		}
 	}

@@ -90,9 +90,7 @@ namespace REL::database
 
 	struct header_t
 	{
-		// Reads the fields in file order and checks the format. A count of zero,
-		// or one the rest of the file cannot hold at a byte per record, raises the
-		// stream's error before anyone sets memory aside for the records.
+		// Reads the fields in file order and checks the format.
 		void read(istream_t& in);
 
 		char name[20] {};  // at most 19 bytes of the file's name, zero-terminated
@@ -100,4 +98,9 @@ namespace REL::database
 		std::int32_t pointer_size { 0 };
 		std::uint32_t address_count { 0 };
 	};
+
+	// Raises the stream's error for a count of zero, or one that the rest of the
+	// file cannot hold at a byte per record: before any memory is set aside for
+	// the records, from a stream that stands just after the header.
+	void check_record_count(const header_t& header, const istream_t& in);
 }

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# fuzz.sh [seconds]: fuzzes each reader of players' files (address library,
-# settings) with libFuzzer (clang, ASan, UBSan) in build/fuzz, each starting
-# from its committed corpus for the given time; 600 s by default.
+# fuzz.sh [seconds] [addrlib|inspect|settings ...]: fuzzes the address library
+# reader, the inspector's readers of game files and the settings reader, or the
+# ones named, with libFuzzer (clang, ASan, UBSan) in build/fuzz, each starting
+# from its committed corpus for the given time; 600 s and all of them by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+seconds=${1:-600}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(addrlib inspect settings)
+for target in "${targets[@]}"; do
+  case "$target" in
+  addrlib | inspect | settings) ;;
+  *) echo "usage: fuzz.sh [seconds] [addrlib|inspect|settings ...]" >&2; exit 2 ;;
+  esac
+done
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANTREL_SANITIZE=ON -DVANTREL_FUZZ=ON >/dev/null
-cmake --build build/fuzz --target addrlib_fuzz settings_fuzz
-for target in addrlib:corpus settings:settings_corpus; do
-  name=${target%%:*}
-  corpus=build/fuzz/corpus-$name
-  mkdir -p "$corpus"
-  cp -n "tests/fuzz/${target#*:}"/* "$corpus"/
-  (cd build/fuzz && "./tests/fuzz/${name}_fuzz" -max_total_time="${1:-600}" -print_final_stats=1 "corpus-$name")
+cmake --build build/fuzz --target "${targets[@]/%/_fuzz}"
+for target in "${targets[@]}"; do
+  corpus=$([ "$target" = addrlib ] && echo corpus || echo "${target}_corpus")
+  mkdir -p "build/fuzz/$corpus"
+  cp -n "tests/fuzz/$corpus"/* "build/fuzz/$corpus/"
+  (cd build/fuzz && "./tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 "$corpus")
 done

@@ -3,13 +3,12 @@
 #include "Plugin/src/call_sites.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
+#include "Plugin/src/site_check.h"
 #include "REL/IDDatabase.h"
 #include "REL/Module.h"
 #include "SFSE/BranchLayout.h"
 #include "SFSE/Trampoline.h"
 #include "support/report.h"
-
-#include <fmt/format.h>
 
 #include <array>
 #include <atomic>
@@ -70,18 +69,12 @@ namespace
 	// reading there could fault.
 	void check_relative_call(const Site& site, std::uintptr_t address)
 	{
-		const auto& code = REL::Module::get().segment(REL::SegmentKind::text_exec);
-		constexpr auto kSize = sizeof(SFSE::CallPatch);
-		if (code.size < kSize || address < code.address || address - code.address > code.size - kSize) {
-			report_and_terminate(fmt::format(
-			    "Patch site {}+{} lies outside the game's code; the address library does not match this game.",
-			    site.where.id, site.where.offset));
+		if (!lies_in_code(REL::Module::get().segment(REL::SegmentKind::text_exec), address)) {
+			report_and_terminate(outside_code_report(site.where));
 		}
 		const auto opcode = read_call(address).opcode;
 		if (opcode != SFSE::kCallOpcode) {
-			report_and_terminate(fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); "
-			                                 "the address library does not match this game.",
-			    site.where.id, site.where.offset, opcode));
+			report_and_terminate(not_a_call_report(site.where, opcode));
 		}
 	}
 

@@ -53,7 +53,8 @@ namespace
 		Decoded decoded;
 		decoded.header.read(in);
 		require(std::memchr(decoded.header.name, 0, sizeof decoded.header.name) != nullptr);
-		// The reader has refused a count the file cannot hold before any memory is set aside for it.
+		REL::database::check_record_count(decoded.header, in);
+		// A count the file cannot hold has been refused before any memory is set aside for it.
 		require(decoded.header.address_count > 0 && decoded.header.address_count <= file_size);
 		decoded.table.resize(decoded.header.address_count);
 		decoded.in_order = REL::IDDatabase::unpack_file(in, decoded.header, decoded.table);

@@ -79,7 +79,7 @@ namespace
 		return file;
 	}
 
-	TEST(AddressLibraryHeader, CountTheRestOfTheFileCannotHoldIsMalformedLikeAPrematureEnd)
+	TEST(AddressLibraryHeader, CountOfZeroOrOneTheRestOfTheFileCannotHoldIsMalformedLikeAPrematureEnd)
 	{
 		const auto header_size = header_bytes(Header {}, 0).size();
 		const std::pair<std::uint32_t, std::size_t> cases[] = {
@@ -95,7 +95,9 @@ namespace
 			REL::database::istream_t in { addrlib_files::write(claiming(count, file_size)),
 				std::ios::in | std::ios::binary };
 			REL::database::header_t header;
-			EXPECT_THROW(header.read(in), std::ios_base::failure);
+			header.read(in);
+			EXPECT_EQ(header.address_count, count);
+			EXPECT_THROW(REL::database::check_record_count(header, in), std::ios_base::failure);
 		}
 	}
 

@@ -1,0 +1,407 @@
+#include "Plugin/src/call_sites.h"
+#include "tests/inspect/test_files.h"
+#include "tests/support/standin_like.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+namespace
+{
+	namespace fs = std::filesystem;
+	using addrlib_writer::Entry;
+	using standin_like::Game;
+
+	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
+	const std::string kStops = kVantrel + " would end the game with: ";
+	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n";
+	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-1-10-31-0.bin";
+
+	struct Run
+	{
+		int exit_code;
+		std::string out;
+		std::string err;
+	};
+
+	std::string quoted(const std::string& text)
+	{
+		return "'" + text + "'";
+	}
+
+	std::string read(const fs::path& path)
+	{
+		std::ifstream file { path, std::ios::binary };
+		return { std::istreambuf_iterator<char> { file }, {} };
+	}
+
+	Run run_tool(const fs::path& folder, const std::vector<std::string>& arguments)
+	{
+		auto command = quoted(VANTREL_INSPECT);
+		for (const auto& argument : arguments) {
+			command += ' ' + quoted(argument);
+		}
+		const auto out = folder / "stdout.txt";
+		const auto err = folder / "stderr.txt";
+		command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+		const int status = std::system(command.c_str());
+		return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err) };
+	}
+
+	std::string library_bytes(const Game& game, addrlib_writer::Header header = {})
+	{
+		return addrlib_writer::file_bytes(header, game.entries);
+	}
+
+	// The game as Starfield.exe in the folder, its library under a name the plugin looks for.
+	std::vector<std::string> install(const fs::path& folder, const Game& game, const std::string& library,
+	    const std::string& library_name = kSteamName)
+	{
+		test_files::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
+		test_files::write(folder / library_name, library);
+		return { (folder / "Starfield.exe").string() };
+	}
+
+	// The game, and its library given on the command line.
+	std::vector<std::string> given(const fs::path& folder, const Game& game, const std::string& library)
+	{
+		test_files::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
+		test_files::write(folder / "library.bin", library);
+		return { (folder / "Starfield.exe").string(), (folder / "library.bin").string() };
+	}
+
+	std::vector<std::string> game_only(const fs::path& folder, const std::string& bytes)
+	{
+		test_files::write(folder / "Starfield.exe", bytes);
+		return { (folder / "Starfield.exe").string(), (folder / "library.bin").string() };
+	}
+
+	template <class Change>
+	Game changed(Change change)
+	{
+		auto game = standin_like::game();
+		change(game);
+		return game;
+	}
+
+	void put_byte(Game& game, std::uint32_t rva, char byte)
+	{
+		game.image.sections[0].data[rva - pe_writer::section_rva(0)] = byte;
+	}
+
+	struct Case
+	{
+		std::string name;
+		std::function<std::vector<std::string>(const fs::path&)> files;  // writes them, gives the arguments
+		int exit_code;
+		std::vector<std::string> lines;  // each contained in a line of the output; {dir} is the test's folder
+		std::string last;                // the output's last line; empty: no output
+		std::string err;                 // the error stream, whole
+	};
+
+	void PrintTo(const Case& c, std::ostream* os)
+	{
+		*os << c.name;
+	}
+
+	std::string expand(std::string text, const fs::path& folder)
+	{
+		for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) {
+			text.replace(at, 5, folder.string());
+		}
+		return text;
+	}
+
+	std::vector<std::string> lines_of(const std::string& text)
+	{
+		std::vector<std::string> lines;
+		std::istringstream stream { text };
+		for (std::string line; std::getline(stream, line);) {
+			lines.push_back(line);
+		}
+		return lines;
+	}
+
+	const std::string kLocate = "Failed to locate an appropriate address library with the path: {dir}/library.bin";
+	const std::string kDoesNotRead = "vantrel-inspect: {dir}/library.bin: the address library does not read; the "
+	                                 "plugin would end the game with: ";
+
+	const Case kCases[] = {
+		{ "patchable",
+		    [](const fs::path& d) { return install(d, standin_like::game(), library_bytes(standin_like::game())); }, 0,
+		    { "game: {dir}/Starfield.exe", "  ProductVersion: 1.10.31.0",
+		        "    .text     rva 0x00001000  size 0x00000400  file 0x00000400  size 0x00000400  text_exec",
+		        "  executable code: rva 0x00001000 to 0x00001400", "library: {dir}/" + std::string { kSteamName },
+		        "  platform: Steam (found next to the game under its name)",
+		        "  format 2, version 1.10.31.0, name \"vantrel test\", pointer size 8, 7 records",
+		        "ids out of order (the plugin sorts them)",
+		        "  1  130787+130  rva 0x00001040  file 0x00000440  E8 CB 02 00 00  relative call to rva 0x00001310",
+		        "  7  211739+370  rva 0x000011C0  file 0x000005C0  E8 AB 01 00 00  relative call to rva 0x00001370" },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "microsoft_store_name",
+		    [](const fs::path& d) {
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()),
+		            "Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin");
+		    },
+		    0, { "  platform: Microsoft Store (found next to the game under its name)" },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "ids_in_order_given_by_path",
+		    [](const fs::path& d) {
+		        auto game = standin_like::game();
+		        std::ranges::sort(game.entries, {}, &Entry::id);
+		        return given(d, game, library_bytes(game));
+		    },
+		    0, { "library: {dir}/library.bin", "  platform: Steam (by its name)", "ids in order" },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "no_library", [](const fs::path& d) { return install(d, standin_like::game(), "", "elsewhere.bin"); }, 1,
+		    { "library: none found; looked for", "  {dir}/Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin", "report:" },
+		    kStops + "Failed to find address library file: {dir}/" + kSteamName, "" },
+		{ "broken_site",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) { put_byte(g, standin_like::site_rva(3), '\x90'); });
+		        return install(d, game, library_bytes(game));
+		    },
+		    1, { "  3  139689+679  rva 0x000010C0  file 0x000004C0  90 6B 02 00 00  in the code, no relative call" },
+		    kStops + "Patch site 139689+679 does not hold a relative call (found byte 0x90); the address library "
+		             "does not match this game.",
+		    "" },
+		{ "site_in_data",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) { g.entries[1].offset = standin_like::kDataRva + 0x10 - 812; });
+		        return install(d, game, library_bytes(game));
+		    },
+		    1, { "  2  139670+812  rva 0x00002010  file 0x00000810  00 00 00 00 00  outside the executable code" },
+		    kStops +
+		        "Patch site 139670+812 lies outside the game's code; the address library does not match this game.",
+		    "" },
+		{ "site_past_every_section",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) { g.entries[4].offset = 0x10000000 - 569; });
+		        return install(d, game, library_bytes(game));
+		    },
+		    1, { "  5  134324+569  rva 0x10000000  file -  bytes -  outside the executable code" },
+		    kStops +
+		        "Patch site 134324+569 lies outside the game's code; the address library does not match this game.",
+		    "" },
+		{ "missing_id",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) { g.entries.erase(g.entries.begin() + 3); });
+		        return install(d, game, library_bytes(game));
+		    },
+		    1, { "  4  139722+35   id not in the library", "  Compiled IDDatabase version: 2" },
+		    kStops + "Failed to find the id within the address library: 139722", "" },
+		{ "wrong_version",
+		    [](const fs::path& d) {
+		        addrlib_writer::Header header;
+		        header.version = { 1, 10, 30, 0 };
+		        return given(d, standin_like::game(), library_bytes(standin_like::game(), header));
+		    },
+		    1, { "  format 2, version 1.10.30.0, name", "relative call to rva 0x00001310" },
+		    kStops + "Address library version mismatch. Read-in: 1.10.30.0", "" },
+		{ "game_without_version",
+		    [](const fs::path& d) {
+		        return game_only(d, pe_writer::file_bytes(changed([](Game& g) { g.image.version.reset(); }).image));
+		    },
+		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: has no version resource\n" },
+		{ "german_string_table_only",
+		    [](const fs::path& d) {
+		        return game_only(d,
+		            pe_writer::file_bytes(changed([](Game& g) { g.image.version->string_table = "040704B0"; }).image));
+		    },
+		    2, {}, "",
+		    "vantrel-inspect: {dir}/Starfield.exe: its version resource has no US English ProductVersion\n" },
+		{ "version_not_a_number",
+		    [](const fs::path& d) {
+		        return game_only(d, pe_writer::file_bytes(
+		                                changed([](Game& g) { g.image.version->product_version = "one.ten"; }).image));
+		    },
+		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: its ProductVersion \"one.ten\" is not a version\n" },
+		{ "empty_game", [](const fs::path& d) { return game_only(d, ""); }, 2, {}, "",
+		    "vantrel-inspect: {dir}/Starfield.exe: not a PE file\n" },
+		{ "not_pe", [](const fs::path& d) { return game_only(d, "#!/bin/sh\necho not a game\n"); }, 2, {}, "",
+		    "vantrel-inspect: {dir}/Starfield.exe: not a PE file\n" },
+		{ "pe32",
+		    [](const fs::path& d) {
+		        return game_only(d, pe_writer::file_bytes(changed([](Game& g) { g.image.pe32 = true; }).image));
+		    },
+		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: a 32-bit PE file; the game is a 64-bit program\n" },
+		{ "cut_in_section_table",
+		    [](const fs::path& d) {
+		        return game_only(d, pe_writer::file_bytes(standin_like::game().image).substr(0, 0x1A0));
+		    },
+		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: the PE file ends inside its section table\n" },
+		{ "cut_in_code",
+		    [](const fs::path& d) {
+		        return game_only(d, pe_writer::file_bytes(standin_like::game().image).substr(0, 0x500));
+		    },
+		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: the PE file ends inside the data of its sections\n" },
+		{ "game_missing", [](const fs::path& d) { return std::vector { (d / "Missing.exe").string() }; }, 2, {}, "",
+		    "vantrel-inspect: {dir}/Missing.exe: cannot be read\n" },
+		{ "game_is_a_folder", [](const fs::path& d) { return std::vector { d.string() }; }, 2, {}, "",
+		    "vantrel-inspect: {dir}: cannot be read\n" },
+		{ "library_missing",
+		    [](const fs::path& d) {
+		        test_files::write(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
+		        return std::vector { (d / "Starfield.exe").string(), (d / "none.bin").string() };
+		    },
+		    2, { "library: {dir}/none.bin" }, "  platform: Steam (by its name)",
+		    "vantrel-inspect: {dir}/none.bin: cannot be read\n" },
+		{ "library_ends_in_records",
+		    [](const fs::path& d) {
+		        const auto bytes = library_bytes(standin_like::game());
+		        return given(d, standin_like::game(), bytes.substr(0, bytes.size() - 3));
+		    },
+		    2,
+		    { "  format 2, version 1.10.31.0", "  records: do not read; the plugin reports:", "    " + kLocate,
+		        "    Current version: 1.10.31.0", "    Current platform: Steam" },
+		    "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		{ "library_ends_in_header",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()).substr(0, 10));
+		    },
+		    2, { "  records: do not read; the plugin reports:" }, "    Current platform: Steam",
+		    kDoesNotRead + kLocate + "\n" },
+		{ "hostile_count",
+		    [](const fs::path& d) {
+		        const auto game = standin_like::game();
+		        return given(
+		            d, game, addrlib_writer::header_bytes({}, 0xFFFFFFFF) + addrlib_writer::encode(game.entries, 8));
+		    },
+		    2, { "pointer size 8, 4294967295 records" }, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		{ "count_one_past_the_records",
+		    [](const fs::path& d) {
+		        const auto game = standin_like::game();
+		        return given(d, game, addrlib_writer::header_bytes({}, 8) + addrlib_writer::encode(game.entries, 8));
+		    },
+		    2, { "pointer size 8, 8 records" }, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		{ "negative_name_length",
+		    [](const fs::path& d) {
+		        std::string bytes;
+		        for (const std::int32_t field : { 2, 1, 10, 31, 0, -1 }) {
+			        addrlib_writer::append(bytes, field);
+		        }
+		        return given(d, standin_like::game(), bytes + std::string(64, '\0'));
+		    },
+		    2, {}, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		{ "scaled_offset_with_pointer_size_0",
+		    [](const fs::path& d) {
+		        addrlib_writer::Header header;
+		        header.pointer_size = 0;
+		        return given(d, standin_like::game(),
+		            addrlib_writer::header_bytes(header, 1) + addrlib_writer::record_bytes(0x91));
+		    },
+		    2, { "pointer size 0, 1 records" }, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		{ "format_1",
+		    [](const fs::path& d) {
+		        addrlib_writer::Header header;
+		        header.format = 1;
+		        return given(d, standin_like::game(), library_bytes(standin_like::game(), header));
+		    },
+		    2, { "    Unsupported address library format: 1" },
+		    "    This means this script extender plugin is incompatible with the address library available for this "
+		    "version of the game, and thus does not support it.",
+		    kDoesNotRead + "Unsupported address library format: 1\n" },
+		{ "unhandled_type",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(),
+		            addrlib_writer::header_bytes({}, 1) + addrlib_writer::record_bytes(0x08) + std::string(16, '\0'));
+		    },
+		    2, { "  format 2, version 1.10.31.0" }, "    unhandled type", kDoesNotRead + "unhandled type\n" },
+		{ "no_arguments", [](const fs::path&) { return std::vector<std::string> {}; }, 2, {}, "", kUsage },
+		{ "three_files",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "a", "b", "c" };
+		    },
+		    2, {}, "", kUsage },
+		{ "unknown_option",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--verbose", "a" };
+		    },
+		    2, {}, "", kUsage },
+	};
+
+	class InspectCases : public testing::TestWithParam<Case>
+	{
+	};
+
+	TEST_P(InspectCases, ExitCodeOutputAndErrorLine)
+	{
+		const auto& c = GetParam();
+		const auto folder = test_files::folder();
+		const auto run = run_tool(folder, c.files(folder));
+		EXPECT_EQ(run.exit_code, c.exit_code);
+		EXPECT_EQ(run.err, expand(c.err, folder));
+		const auto lines = lines_of(run.out);
+		for (const auto& wanted : c.lines) {
+			const auto text = expand(wanted, folder);
+			EXPECT_TRUE(
+			    std::ranges::any_of(lines, [&](const auto& line) { return line.find(text) != std::string::npos; }))
+			    << "no line with: " << text << "\n"
+			    << run.out;
+		}
+		EXPECT_EQ(lines.empty() ? "" : lines.back(), expand(c.last, folder)) << run.out;
+	}
+
+	INSTANTIATE_TEST_SUITE_P(Inputs, InspectCases, testing::ValuesIn(kCases),
+	    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+	TEST(InspectJson, OneDocumentWithTheVerdictAndEverySite)
+	{
+		const auto folder = test_files::folder();
+		const auto game = changed([](Game& g) { put_byte(g, standin_like::site_rva(6), '\xC3'); });
+		auto arguments = install(folder, game, library_bytes(game));
+		arguments.insert(arguments.begin(), "--json");
+		const auto run = run_tool(folder, arguments);
+		EXPECT_EQ(run.exit_code, 1);
+		EXPECT_EQ(run.err, "");
+		EXPECT_EQ(lines_of(run.out).size(), 1u) << run.out;
+		EXPECT_TRUE(run.out.starts_with("{\"game\":{\"path\":\"" + folder.string() + "/Starfield.exe\","));
+		for (const auto& part : {
+		         "\"product_version\":\"1.10.31.0\"",
+		         "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
+		         "\"segment\":\"text_exec\"}",
+		         "\"platform\":\"Steam\",\"format\":2,\"version\":\"1.10.31.0\",\"name\":\"vantrel test\","
+		         "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
+		         "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"
+		         "\"bytes\":\"E8 CB 02 00 00\",\"in_code\":true,\"relative_call\":true,\"target_rva\":4880}",
+		         "{\"number\":6,\"id\":134326,\"offset\":331,\"id_found\":true,\"rva\":4480,\"file_offset\":1408,"
+		         "\"bytes\":\"C3 DB 01 00 00\",\"in_code\":true,\"relative_call\":false,\"target_rva\":null}",
+		     }) {
+			EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+		}
+		EXPECT_TRUE(run.out.ends_with("\"verdict\":{\"exit_code\":1,\"text\":\"" + kStops +
+		                              "Patch site 134326+331 does not hold a relative call (found byte 0xC3); the "
+		                              "address library does not match this game.\",\"report\":\"Patch site "
+		                              "134326+331 does not hold a relative call (found byte 0xC3); the address "
+		                              "library does not match this game.\"}}\n"))
+		    << run.out;
+	}
+
+	TEST(InspectJson, ReportLinesAndQuotesAreEscaped)
+	{
+		const auto folder = test_files::folder();
+		const auto game = changed([](Game& g) { g.image.version->product_version = "1.\"10\""; });
+		const auto run = run_tool(folder, { "--json", game_only(folder, pe_writer::file_bytes(game.image))[0] });
+		EXPECT_EQ(run.exit_code, 2);
+		EXPECT_EQ(run.out,
+		    "{\"verdict\":{\"exit_code\":2,\"text\":\"vantrel-inspect: " + folder.string() +
+		        "/Starfield.exe: its ProductVersion \\\"1.\\\"10\\\"\\\" is not a version\",\"report\":null}}\n");
+
+		const auto truncated = library_bytes(standin_like::game());
+		const auto cut = run_tool(folder, { "--json", given(folder, standin_like::game(), truncated.substr(0, 40))[0],
+		                                      (folder / "library.bin").string() });
+		EXPECT_EQ(cut.exit_code, 2);
+		EXPECT_NE(cut.out.find("\"decodes\":false,\"report\":\"Failed to locate an appropriate address library with "
+		                       "the path: " +
+		                       folder.string() + "/library.bin\\nThis means"),
+		    std::string::npos)
+		    << cut.out;
+	}
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# inspect_agrees.sh HOME BIN NATIVE WORK: the Windows inspector under Wine says
+# what the native one says about the stand-in game, with its address library,
+# with a broken site and without a version resource. Paths are compared with
+# Wine's Z: drive mapped back, and the decode time is left out.
+set -euo pipefail
+home=$(realpath -m "$1") bin=$2 native=$(realpath -m "$3") work=$4
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+if [[ ! -x $native ]]; then
+  echo "the native build's inspector is missing: $native (bash scripts/build.sh native)"
+  exit 1
+fi
+
+rm -rf "$work"
+mkdir -p "$work/Data/SFSE/Plugins"
+cp "$bin"/{Starfield.exe,StarfieldNoVersion.exe,vantrel-inspect.exe} "$work/"
+cd "$work"
+"$scripts/wine-run.sh" "$home" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin'
+
+normalised() {
+  tr -d '\r' | sed -E 's/Z:(\\\\|\\)/\//g; s/\\\\|\\/\//g; s/"decode_ms":[0-9.]+/"decode_ms":-/; s/decode in [0-9.]+ ms/decode in - ms/'
+}
+
+failures=0
+# agree EXPECTED_EXIT ARGS...: both builds give that exit code and the same output and error line.
+agree() {
+  local expected=$1
+  shift
+  local windows_exit=0 native_exit=0
+  "$scripts/wine-run.sh" "$home" vantrel-inspect.exe "$@" >windows.out 2>windows.err || windows_exit=$?
+  "$native" "$@" >native.out 2>native.err || native_exit=$?
+  if [[ $windows_exit != "$expected" || $native_exit != "$expected" ]]; then
+    echo "$*: exit codes Windows $windows_exit, native $native_exit, expected $expected"
+    failures=$((failures + 1))
+  fi
+  for stream in out err; do
+    if ! diff <(normalised <"windows.$stream") <(normalised <"native.$stream"); then
+      echo "$*: the builds' std$stream differ (< Windows, > native)"
+      failures=$((failures + 1))
+    fi
+  done
+}
+
+agree 0 Starfield.exe
+agree 0 --json Starfield.exe
+tail -n 1 native.out | grep -q '"text":"Vantrel [0-9.]* can patch all seven sites of this game"' ||
+  { echo "the stand-in is not found patchable"; failures=$((failures + 1)); }
+
+# Site 3's call, broken in the file at the offset the inspector names.
+offset=$(grep -o '"number":3,[^}]*' native.out | grep -o '"file_offset":[0-9]*' | cut -d: -f2)
+cp Starfield.exe Broken.exe
+printf '\x90' | dd of=Broken.exe bs=1 seek="$offset" conv=notrunc status=none
+agree 1 Broken.exe Data/SFSE/Plugins/versionlib-1-10-31-0.bin
+grep -q 'would end the game with: Patch site 139689+679 does not hold a relative call (found byte 0x90)' native.out ||
+  { echo "the broken site is not the verdict"; failures=$((failures + 1)); }
+
+agree 2 StarfieldNoVersion.exe
+exit $((failures > 0))

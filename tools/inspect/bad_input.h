@@ -1,0 +1,11 @@
+#pragma once
+#include <stdexcept>
+
+namespace inspect
+{
+	// An input the tool cannot inspect; the message is one line that says why.
+	struct BadInput : std::runtime_error
+	{
+		using std::runtime_error::runtime_error;
+	};
+}

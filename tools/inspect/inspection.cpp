@@ -1,0 +1,165 @@
+#include "tools/inspect/inspection.h"
+
+#include "Plugin/src/plugin_info.h"
+#include "REL/VersionText.h"
+#include "REL/database_reports.h"
+#include "tools/inspect/bad_input.h"
+#include "tools/inspect/version_resource.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace inspect
+{
+	namespace
+	{
+		namespace fs = std::filesystem;
+
+		std::string plugin_name()
+		{
+			return fmt::format("{} {}.{}.{}", Plugin::kName, Plugin::kVersion / 10000, Plugin::kVersion / 100 % 100,
+			    Plugin::kVersion % 100);
+		}
+
+		std::string utf8(std::u16string_view text)
+		{
+			std::string out;
+			for (const auto unit : text) {
+				// A version is ASCII; anything else is shown, not decoded.
+				out += unit < 0x80 ? static_cast<char>(unit) : '?';
+			}
+			return out;
+		}
+
+		// A report of two lines reads whole on one; of a longer one, its first line.
+		std::string headline(const std::string& report)
+		{
+			const auto first = report.find('\n');
+			if (first == std::string::npos) {
+				return report;
+			}
+			if (report.find('\n', first + 1) != std::string::npos) {
+				return report.substr(0, first);
+			}
+			auto line = report.substr(0, first);
+			line.erase(line.find_last_not_of(' ') + 1);
+			return line + ' ' + report.substr(first + 1);
+		}
+
+		Verdict bad_input(const fs::path& path, std::string_view why)
+		{
+			return { Verdict::Kind::bad_input, fmt::format("vantrel-inspect: {}: {}", report_path(path), why), {} };
+		}
+
+		Verdict stops(const std::string& report)
+		{
+			return { Verdict::Kind::stops,
+				fmt::format("{} would end the game with: {}", plugin_name(), headline(report)), report };
+		}
+
+		void read_game(GameFile& game)
+		{
+			std::ifstream file { game.path, std::ios::binary };
+			std::error_code error;
+			if (!file || !fs::is_regular_file(game.path, error)) {
+				throw BadInput { "cannot be read" };
+			}
+			const std::vector<char> text { std::istreambuf_iterator<char> { file }, {} };
+			if (file.bad()) {
+				throw BadInput { "cannot be read" };
+			}
+			std::vector<std::byte> bytes(text.size());
+			std::ranges::transform(text, bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+			game.image.emplace(std::move(bytes));
+
+			const auto resource = read_version_resource(*game.image);
+			if (!resource.present) {
+				throw BadInput { "has no version resource" };
+			}
+			if (!resource.product_version) {
+				throw BadInput { "its version resource has no US English ProductVersion" };
+			}
+			game.product_version = utf8(*resource.product_version);
+			const std::wstring wide { resource.product_version->begin(), resource.product_version->end() };
+			const auto version = REL::parse_version_text(wide);
+			if (!version) {
+				throw BadInput { fmt::format("its ProductVersion \"{}\" is not a version", game.product_version) };
+			}
+			game.version = *version;
+			game.read = true;
+		}
+	}
+
+	Inspection inspect(const fs::path& game, const std::optional<fs::path>& library)
+	{
+		static_assert(kCallSites.size() == 7, "the verdict says seven");
+		Inspection result;
+		result.game.path = game;
+		try {
+			read_game(result.game);
+		} catch (const BadInput& error) {
+			result.verdict = bad_input(game, error.what());
+			return result;
+		}
+
+		if (library) {
+			result.library = named_library(*library);
+		} else {
+			auto search = find_library(game, result.game.version);
+			result.library_tried = search.tried;
+			result.library = search.found;
+			if (!result.library) {
+				result.verdict = stops(REL::database::missing_file_report(report_path(search.tried.front().path)));
+				return result;
+			}
+		}
+
+		try {
+			result.reading = read_library(*result.library, result.game.version);
+		} catch (const BadInput& error) {
+			result.verdict = bad_input(result.library->path, error.what());
+			return result;
+		}
+		const auto& reading = *result.reading;
+		// The plugin checks the version before it decodes the records.
+		std::optional<Verdict> mismatch;
+		if (reading.header_read && reading.header.version != result.game.version) {
+			mismatch = stops(REL::database::version_mismatch_report(reading.header.version));
+		}
+		if (reading.report) {
+			result.verdict = mismatch.value_or(bad_input(result.library->path,
+			    fmt::format("the address library does not read; the plugin would end the game with: {}",
+			        headline(*reading.report))));
+			return result;
+		}
+
+		result.sites = inspect_sites(*result.game.image, reading.table);
+		if (mismatch) {
+			result.verdict = *mismatch;
+			return result;
+		}
+		for (const auto& site : result.sites) {
+			if (site.report) {
+				result.verdict = stops(*site.report);
+				return result;
+			}
+		}
+		result.verdict = { Verdict::Kind::patchable,
+			fmt::format("{} can patch all seven sites of this game", plugin_name()), {} };
+		return result;
+	}
+
+	int exit_code(const Verdict& verdict)
+	{
+		switch (verdict.kind) {
+		case Verdict::Kind::patchable: return 0;
+		case Verdict::Kind::stops: return 1;
+		case Verdict::Kind::bad_input: return 2;
+		}
+		return 2;
+	}
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Everything the tool learns about a game file and its address library, in the
+// order the plugin meets it, and the verdict.
+#include "REL/Version.h"
+#include "tools/inspect/library.h"
+#include "tools/inspect/pe_image.h"
+#include "tools/inspect/sites.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace inspect
+{
+	struct GameFile
+	{
+		std::filesystem::path path;
+		std::optional<PeImage> image;
+		bool read = false;            // image and version both known
+		std::string product_version;  // as the resource holds it, in UTF-8
+		REL::Version version;
+	};
+
+	struct Verdict
+	{
+		enum class Kind
+		{
+			patchable,  // exit 0
+			stops,      // exit 1: the plugin would end the game with `report`
+			bad_input,  // exit 2: `line` says what could not be read
+		};
+		Kind kind = Kind::bad_input;
+		std::string line;
+		std::optional<std::string> report;
+	};
+
+	struct Inspection
+	{
+		GameFile game;
+		std::vector<LibraryFile> library_tried;  // empty when a library was given
+		std::optional<LibraryFile> library;
+		std::optional<LibraryReading> reading;
+		std::vector<SiteFinding> sites;
+		Verdict verdict;
+	};
+
+	// Reads the files only; never loads or runs the game.
+	Inspection inspect(const std::filesystem::path& game, const std::optional<std::filesystem::path>& library);
+
+	int exit_code(const Verdict& verdict);
+}

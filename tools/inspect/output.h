@@ -1,0 +1,20 @@
+#pragma once
+// The inspection as text for a reader, or as one JSON document.
+#include "tools/inspect/inspection.h"
+
+#include <string>
+#include <string_view>
+
+namespace inspect
+{
+	// Ends with the verdict line, unless the input was bad: that line is for the error stream.
+	std::string text_output(const Inspection& inspection);
+	std::string json_output(const Inspection& inspection);
+
+	// The segment's name as the plugin's module descriptor calls it.
+	std::string_view segment_name(REL::SegmentKind kind);
+	// The section's name up to its first zero byte.
+	std::string_view section_name(const REL::pe::SectionHeader& section);
+	// "Steam" or "Microsoft Store".
+	std::string_view platform_name(const LibraryFile& library);
+}

@@ -1,0 +1,138 @@
+#include "tools/inspect/pe_image.h"
+
+#include "tools/inspect/bad_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+
+namespace inspect
+{
+	namespace
+	{
+		constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
+		constexpr std::uint32_t kNtSignature = 0x4550;  // "PE\0\0"
+		constexpr std::uint16_t kPe32Magic = 0x10B;
+		constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+		constexpr std::uint16_t kAmd64 = 0x8664;
+		// In the PE32+ optional header: NumberOfRvaAndSizes, then the data directories.
+		constexpr std::size_t kDirectoryCountField = 108;
+		constexpr std::size_t kDirectories = 112;
+		constexpr std::size_t kResourceDirectory = 2;
+
+		template <class T>
+		std::optional<T> read(std::span<const std::byte> file, std::uint64_t at)
+		{
+			if (at > file.size() || file.size() - at < sizeof(T)) {
+				return std::nullopt;
+			}
+			T value;
+			std::memcpy(&value, file.data() + at, sizeof value);
+			return value;
+		}
+
+		template <class T>
+		T require(std::optional<T> value, const char* what)
+		{
+			if (!value) {
+				throw BadInput { what };
+			}
+			return *value;
+		}
+
+		std::uint64_t mapped_size(const REL::pe::SectionHeader& section)
+		{
+			return section.virtual_size ? section.virtual_size : section.raw_size;
+		}
+	}
+
+	PeImage::PeImage(std::vector<std::byte> bytes) : _file(std::move(bytes))
+	{
+		const std::span<const std::byte> file { _file };
+		constexpr auto kNotPe = "not a PE file";
+		if (read<std::uint16_t>(file, 0) != kDosMagic) {
+			throw BadInput { kNotPe };
+		}
+		const auto nt_offset = require(read<std::int32_t>(file, REL::pe::kNtHeadersOffsetField), kNotPe);
+		if (nt_offset < 0) {
+			throw BadInput { kNotPe };
+		}
+		const std::uint64_t nt = static_cast<std::uint32_t>(nt_offset);
+		const auto headers = require(read<REL::pe::NtHeadersStart>(file, nt), kNotPe);
+		if (headers.signature != kNtSignature) {
+			throw BadInput { kNotPe };
+		}
+		const auto optional_header = nt + sizeof(REL::pe::NtHeadersStart);
+		const auto magic = require(read<std::uint16_t>(file, optional_header), "the PE file ends inside its headers");
+		if (magic == kPe32Magic) {
+			throw BadInput { "a 32-bit PE file; the game is a 64-bit program" };
+		}
+		if (magic != kPe32PlusMagic || headers.machine != kAmd64) {
+			throw BadInput { "not an x86-64 PE file" };
+		}
+
+		if (headers.optional_header_size >= kDirectories + (kResourceDirectory + 1) * sizeof(DataDirectory)) {
+			const auto count = require(read<std::uint32_t>(file, optional_header + kDirectoryCountField),
+			    "the PE file ends inside its headers");
+			if (count > kResourceDirectory) {
+				_resources = require(read<DataDirectory>(file,
+				                         optional_header + kDirectories + kResourceDirectory * sizeof(DataDirectory)),
+				    "the PE file ends inside its headers");
+			}
+		}
+
+		const auto first_section = optional_header + headers.optional_header_size;
+		for (std::size_t i = 0; i < headers.section_count; ++i) {
+			_sections.push_back(
+			    require(read<REL::pe::SectionHeader>(file, first_section + i * sizeof(REL::pe::SectionHeader)),
+			        "the PE file ends inside its section table"));
+		}
+		for (const auto& section : _sections) {
+			if (std::uint64_t { section.raw_offset } + section.raw_size > file.size()) {
+				throw BadInput { "the PE file ends inside the data of its sections" };
+			}
+		}
+		_segments = REL::segments_of(_sections, 0);
+	}
+
+	const REL::pe::SectionHeader* PeImage::section_of(std::uint64_t rva, std::size_t count) const
+	{
+		const auto found = std::ranges::find_if(_sections, [&](const auto& section) {
+			return rva >= section.virtual_address && rva - section.virtual_address <= mapped_size(section) &&
+			       mapped_size(section) - (rva - section.virtual_address) >= count;
+		});
+		return found == _sections.end() ? nullptr : &*found;
+	}
+
+	std::optional<std::uint64_t> PeImage::file_offset(std::uint64_t rva) const
+	{
+		const auto section = section_of(rva, 1);
+		if (!section) {
+			return std::nullopt;
+		}
+		const auto into = rva - section->virtual_address;
+		const std::uint64_t at = std::uint64_t { section->raw_offset } + into;
+		if (into >= section->raw_size || at >= _file.size()) {
+			return std::nullopt;
+		}
+		return at;
+	}
+
+	std::optional<std::vector<std::byte>> PeImage::mapped(std::uint64_t rva, std::size_t count) const
+	{
+		const auto section = section_of(rva, count);
+		if (!section) {
+			return std::nullopt;
+		}
+		std::vector<std::byte> bytes(count);
+		const auto into = rva - section->virtual_address;
+		if (into < section->raw_size) {
+			// The constructor saw every section's file data lie in the file.
+			const auto available = std::min<std::uint64_t>(section->raw_size - into, count);
+			std::copy_n(
+			    _file.begin() + static_cast<std::ptrdiff_t>(section->raw_offset + into), available, bytes.begin());
+		}
+		return bytes;
+	}
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A PE32+ executable read as a file, never loaded: its section table and the
+// bytes the loader would map at each relative virtual address (RVA).
+#include "REL/SectionTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace inspect
+{
+	struct DataDirectory
+	{
+		std::uint32_t rva;
+		std::uint32_t size;
+	};
+
+	class PeImage
+	{
+	public:
+		// Throws BadInput when the bytes are not a 64-bit PE file with a readable section table.
+		explicit PeImage(std::vector<std::byte> file);
+
+		[[nodiscard]] const std::vector<REL::pe::SectionHeader>& sections() const noexcept { return _sections; }
+		// The segments as the plugin finds them, at base 0 so that addresses are RVAs.
+		[[nodiscard]] const REL::Segments& segments() const noexcept { return _segments; }
+		[[nodiscard]] const REL::ModuleSegment& code() const noexcept
+		{
+			return _segments[static_cast<std::size_t>(REL::SegmentKind::text_exec)];
+		}
+		[[nodiscard]] DataDirectory resources() const noexcept { return _resources; }
+
+		// Where the file holds the byte at the RVA, if it does.
+		[[nodiscard]] std::optional<std::uint64_t> file_offset(std::uint64_t rva) const;
+		// The bytes at the RVA as mapped, zero past a section's file data; none
+		// unless they all lie in one section.
+		[[nodiscard]] std::optional<std::vector<std::byte>> mapped(std::uint64_t rva, std::size_t count) const;
+
+	private:
+		const REL::pe::SectionHeader* section_of(std::uint64_t rva, std::size_t count) const;
+
+		std::vector<std::byte> _file;
+		std::vector<REL::pe::SectionHeader> _sections;
+		REL::Segments _segments {};
+		DataDirectory _resources {};
+	};
+}

@@ -1,0 +1,57 @@
+#include "tools/inspect/sites.h"
+
+#include "Plugin/src/site_check.h"
+#include "REL/database_reports.h"
+#include "REL/id_table.h"
+#include "SFSE/BranchLayout.h"
+
+#include <cstring>
+
+namespace inspect
+{
+	namespace
+	{
+		SiteFinding inspect_site(
+		    const PeImage& image, std::span<const REL::database::id_offset_entry> table, int number, CallSite site)
+		{
+			SiteFinding finding;
+			finding.number = number;
+			finding.site = site;
+			const auto entry = REL::database::find_id(table, site.id);
+			if (!entry) {
+				finding.report = REL::database::id_not_found_report(site.id);
+				return finding;
+			}
+			finding.id_found = true;
+			finding.rva = entry->offset + site.offset;
+			finding.file_offset = image.file_offset(finding.rva);
+			if (const auto bytes = image.mapped(finding.rva, sizeof(SFSE::CallPatch))) {
+				finding.bytes.emplace();
+				std::memcpy(finding.bytes->data(), bytes->data(), bytes->size());
+			}
+			finding.in_code = lies_in_code(image.code(), finding.rva);
+			if (!finding.in_code) {
+				finding.report = outside_code_report(site);
+				return finding;
+			}
+			SFSE::CallPatch call;
+			std::memcpy(&call, finding.bytes->data(), sizeof call);
+			finding.relative_call = call.opcode == SFSE::kCallOpcode;
+			if (!finding.relative_call) {
+				finding.report = not_a_call_report(site, call.opcode);
+				return finding;
+			}
+			finding.target_rva = SFSE::branch_target(finding.rva, call.displacement);
+			return finding;
+		}
+	}
+
+	std::vector<SiteFinding> inspect_sites(const PeImage& image, std::span<const REL::database::id_offset_entry> table)
+	{
+		std::vector<SiteFinding> findings;
+		for (std::size_t i = 0; i < kCallSites.size(); ++i) {
+			findings.push_back(inspect_site(image, table, static_cast<int>(i + 1), kCallSites[i]));
+		}
+		return findings;
+	}
+}

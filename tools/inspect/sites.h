@@ -1,0 +1,32 @@
+#pragma once
+// What the plugin finds at each of its seven call sites in a game file.
+#include "Plugin/src/call_sites.h"
+#include "REL/database.h"
+#include "tools/inspect/pe_image.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace inspect
+{
+	struct SiteFinding
+	{
+		int number = 0;
+		CallSite site {};
+		bool id_found = false;
+		std::uint64_t rva = 0;
+		std::optional<std::uint64_t> file_offset;
+		std::optional<std::array<std::uint8_t, 5>> bytes;  // as mapped, where all five lie in a section
+		bool in_code = false;
+		bool relative_call = false;
+		std::uint64_t target_rva = 0;       // where the call leads, for a relative call in the code
+		std::optional<std::string> report;  // what the plugin would end the game with at this site
+	};
+
+	// The table is sorted by id, as the plugin's is.
+	std::vector<SiteFinding> inspect_sites(const PeImage& image, std::span<const REL::database::id_offset_entry> table);
+}
