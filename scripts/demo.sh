@@ -6,10 +6,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh cross >/dev/null
+mkdir -p build
+echo "Building the plugin and the stand-in game in build/cross (a minute or two on a fresh clone; log: build/demo-build.log) ..."
+if ! bash scripts/build.sh cross >build/demo-build.log 2>&1; then
+  cat build/demo-build.log
+  echo "The build failed: its output is above and in build/demo-build.log." >&2
+  exit 1
+fi
 
 build=$PWD/build/cross
 home=$build/wine-home
+echo "Starting the build's own Wine prefix, build/cross/wine-home (the first time takes a few seconds) ..."
 bash scripts/wine-prefix.sh up "$home"
 trap 'bash scripts/wine-prefix.sh down "$home"' EXIT
 source scripts/wine-env.sh "$home"
@@ -33,14 +40,45 @@ transcript_value() { grep -m1 "^$1" "$game/standin-transcript.txt" | sed "s/^$1/
 run_game() {
   local status=0 exe=${EXE:-Starfield.exe}
   (cd "$game" && "$WINE" "$exe" "$@") || status=$?
-  echo "exit code: $status"
+  case $status in
+  0) echo "The game ran and ended normally (exit code 0)." ;;
+  1) echo "Vantrel ended the game with a message (exit code 1)." ;;
+  *) echo "The game ended with exit code $status." ;;
+  esac
 }
 
 show_boxes() {
   transcript | grep -A100 '^box caption' | grep -v '^site . at-box call:' || echo "(no message box)"
 }
 
+# The log, with a message that a box above already showed cut to its first line.
+show_log() {
+  echo "Log file: $log"
+  awk '/^\[/ { cut = 0 } cut { next } /\]\[(critical|error)\]/ && shown { print $0 " ... (the message in the box above)"; cut = 1; next } { print }' \
+    shown="$(transcript | grep -c '^box caption' || true)" "$log"
+}
+
+# The host's transcript, with the interfaces and messages named.
+show_host() {
+  transcript | grep -E '^(handle|query|pool|listener|preload|load|message):' | sed -E \
+    -e 's/^handle: ([0-9]+)/the plugin got handle \1/' \
+    -e 's/^query: handle=[0-9]+ id=1 -> (.*)/asked for the messaging interface (id 1) -> \1/' \
+    -e 's/^query: handle=[0-9]+ id=2 -> (.*)/asked for the trampoline interface (id 2) -> \1/' \
+    -e 's/^query: handle=[0-9]+ id=3 -> (.*)/asked for the menu interface (id 3) -> \1/' \
+    -e 's/^query: handle=[0-9]+ id=4 -> (.*)/asked for the task interface (id 4) -> \1/' \
+    -e 's/ -> record$/ -> given/; s/ -> null$/ -> not given (null)/' \
+    -e 's/^preload: returned/preload returned/' \
+    -e 's/^pool: handle=[0-9]+ size=([0-9]+) -> (.*)/asked for \1 bytes of the branch pool (memory near the game for call stubs) -> \2/' \
+    -e "s/^listener: handle=[0-9]+ sender=([^ ]+) -> (.*)/registered a listener for the \1 host's messages -> \2/" \
+    -e 's/^load: returned (.*)/load returned \1/' \
+    -e 's/^message: type=0 to handle=[0-9]+/delivered message 0 (all plugins loaded): the plugin patches the game now/' \
+    -e 's/^message: type=([0-9]+) to handle=[0-9]+/delivered message \1/'
+}
+
 show_paths() {
+  echo "Sites 3 and 4 build folders whose names the stand-in game chose (Leaf3, Leaf4): what the real"
+  echo "game builds there is not known. Vantrel changes only these seven paths, and moves no files."
+  echo
   printf '%-6s %-7s %s\n' site when "path the game built"
   for site in 1 2 3 4 5 6 7; do
     for when in before after; do
@@ -49,32 +87,38 @@ show_paths() {
   done
 }
 
+echo
+echo "The stand-in game (build/cross/bin/Starfield.exe) plays both the game and its script extender:"
+echo "it loads Vantrel.dll as the host would, answers its questions, and writes down what it saw."
+echo "Each run below is one game start in build/cross/demo/Starfield."
+
 section "1. A clean install: the plugin loads, binds to the host and patches the game"
 run_game
-section "The game: version resource $(strings -el "$game/Starfield.exe" | grep -m1 -A1 ProductVersion | tail -1), install folder $(transcript_value 'game: install=' | sed 's/ my-games=.*//')"
+echo "game version (from Starfield.exe's version resource): $(strings -el "$game/Starfield.exe" | grep -m1 -A1 ProductVersion | tail -1)"
+echo "install folder: $(transcript_value 'game: install=' | sed 's/ my-games=.*//')"
 section "What the host answered and saw"
-transcript | grep -E '^(handle|query|pool|listener|preload|load|message):'
+show_host
 section "Each of the seven paths before and after the patch"
 show_paths
 section "How the sites call now (stubs in the host's branch pool, jumping into Vantrel.dll)"
 transcript | grep -E '^site . after call:'
 section "Settings file created at first start: $plugins/Vantrel.ini"
 cat "$plugins/Vantrel.ini"
-section "Log file: $log"
-cat "$log"
+section "The plugin's log"
+show_log
 
 section "2. A Data folder in Documents\\My Games\\Starfield: the guard stops the game"
 mkdir -p "$my_games/Data"
 run_game
 show_boxes
-section "Log file"
-cat "$log"
+section "The plugin's log"
+show_log
 
 section "3. The same with bMO2Compatibility = true: the game runs, patched"
 printf '[General]\r\nbMO2Compatibility = true\r\n' >"$plugins/Vantrel.ini"
 run_game
 show_boxes
-transcript | grep -E '^site 7 after:'
+echo "The path site 7 builds now: $(transcript_value 'site 7 after: .*path=')"
 rm -rf "$my_games/Data"
 printf '[General]\r\nbMO2Compatibility = false\r\n' >"$plugins/Vantrel.ini"
 

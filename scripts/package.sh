@@ -6,8 +6,15 @@ dll=$1 ini=$2 archive=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/Data/SFSE/Plugins"
-x86_64-w64-mingw32-strip -o "$stage/Data/SFSE/Plugins/Vantrel.dll" "$dll"
+# Without a fixed epoch strip stamps the DLL with the current time.
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip -o "$stage/Data/SFSE/Plugins/Vantrel.dll" "$dll"
 cp "$ini" "$stage/Data/SFSE/Plugins/Vantrel.ini"
+# The same inputs give the same bytes: fixed times, modes and order.
+entries=(Data/ Data/SFSE/ Data/SFSE/Plugins/ Data/SFSE/Plugins/Vantrel.dll Data/SFSE/Plugins/Vantrel.ini)
+cd "$stage"
+chmod 755 "${entries[@]:0:3}"
+chmod 644 "${entries[@]:3}"
+TZ=UTC touch -d '2000-01-01 00:00:00' "${entries[@]}"
 rm -f "$archive"
-(cd "$stage" && zip -q -X -r "$archive" Data)
+TZ=UTC zip -q -X "$archive" "${entries[@]}"
 echo "release archive: $archive"

@@ -2,7 +2,7 @@
 # Installs what the build and the tests need, from Debian's packages only.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
   libspdlog-dev libfmt-dev libsimpleini-dev googletest libgtest-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # wine-prefix.sh up|down HOME
 # up: makes the prefix once (Documents folder, null graphics driver so message
-# boxes can be answered) and starts a persistent wineserver; down: stops it.
+# boxes can be answered, no debugger on a crash) and starts a persistent
+# wineserver; down: stops it.
 set -euo pipefail
 action=$1
 # The server outlives this script: it must not keep any descriptor of the
@@ -13,17 +14,20 @@ source "$(dirname "$0")/wine-env.sh" "$2"
 
 case "$action" in
 up)
-  if [[ ! -f $WINEPREFIX/.vantrel-ready ]]; then
+  if [[ ! -f $WINEPREFIX/.vantrel-ready-2 ]]; then
     rm -rf "$HOME"
     # Without its own Documents folder Wine maps Documents to $HOME itself.
     mkdir -p "$HOME/Documents"
     "$WINE" wineboot -i >/dev/null 2>&1
     "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    # A crashing program ends at once with its exception code: Wine's debugger
+    # would wait on it for ever. A debugger that cannot start is never asked.
+    "$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d none /f >/dev/null 2>&1
     "$WINESERVER" -w
     # Drive T: lets a test put the game at a drive's root.
     mkdir -p "$HOME/drive-t"
     ln -sfn "$HOME/drive-t" "$WINEPREFIX/dosdevices/t:"
-    touch "$WINEPREFIX/.vantrel-ready"
+    touch "$WINEPREFIX/.vantrel-ready-2"
   fi
   # A server started on demand keeps the caller's stderr open for seconds.
   # Refused only when this prefix's server already runs, which is as good.

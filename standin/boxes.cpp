@@ -81,7 +81,7 @@ namespace
 
 void start_box_watcher(std::vector<std::string> answers)
 {
-	std::thread { [watcher = Watcher { std::move(answers) }]() mutable {
+	std::thread { [watcher = Watcher { std::move(answers), 0, {} }]() mutable {
 		for (;;) {
 			std::erase_if(watcher.answered, [](HWND box) { return !IsWindow(box); });
 			EnumWindows(&Watcher::visit, reinterpret_cast<LPARAM>(&watcher));

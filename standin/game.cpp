@@ -26,7 +26,8 @@ namespace
 {
 	using ForwardSite = std::int64_t (*)(char*, std::uint64_t, const char*, const char*, std::int64_t, std::int64_t);
 	const ForwardSite kForwardSites[4] = { site_forward_1, site_forward_2, site_forward_3, site_forward_4 };
-	const char* const kLeaves[4] = { "Data\\", "Photos\\", "Saves\\", "SFSE\\Logs\\" };
+	// What the real game builds at sites 3 and 4 is unknown: their folder names are neutral on purpose.
+	const char* const kLeaves[4] = { "Data\\", "Photos\\", "Leaf3\\", "Leaf4\\" };
 	constexpr std::int64_t kArg5 = 0x5151515151515151;
 	constexpr std::int64_t kArg6 = 0x6161616161616161;
 

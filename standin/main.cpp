@@ -212,8 +212,9 @@ int wmain(int argc, wchar_t** argv)
 	transcript::note("plugin: loaded {}", module_name(plugin));
 	using Preload = void (*)(const void*);
 	using Load = bool (*)(const void*);
-	const auto preload = reinterpret_cast<Preload>(GetProcAddress(plugin, "SFSEPlugin_Preload"));
-	const auto load = reinterpret_cast<Load>(GetProcAddress(plugin, "SFSEPlugin_Load"));
+	const auto preload =
+	    reinterpret_cast<Preload>(reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Preload")));
+	const auto load = reinterpret_cast<Load>(reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Load")));
 	if (!GetProcAddress(plugin, "SFSEPlugin_Version") || !preload || !load) {
 		transcript::note("plugin: missing exports");
 		return 3;

@@ -1,4 +1,5 @@
 #pragma once
+#include "Plugin/version.h"
 #include "REL/Version.h"
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 namespace Plugin
 {
 	inline constexpr std::string_view kName = "Vantrel";
-	inline constexpr std::uint32_t kVersion = 20400;
-	inline constexpr std::string_view kVersionText = "20400";
+	inline constexpr std::uint32_t kVersion = VANTREL_VERSION_NUMBER;
+	inline constexpr std::string_view kVersionText = VANTREL_VERSION_NUMBER_TEXT;
 	inline constexpr REL::Version kGameVersion { 1, 10, 31, 0 };
 }

@@ -1,3 +1,4 @@
+#include "Plugin/version.h"
 #include "support/text.h"
 #include "tests/wine/documents_redirect.h"
 #include "tests/wine/harness.h"
@@ -37,7 +38,7 @@ TEST(DocumentsFolder, NonAsciiLettersShowInTheGuardsBoxAndTheLogIsWrittenThere)
 		EXPECT_NE(body.find("The path to this folder is:\n" + my_games_data + "\n\n"), npos) << body;
 		EXPECT_NE(body.find("The path to the game's Data folder is: \n" + utf8(game.root / "Data") + "\n\n"), npos)
 		    << body;
-		EXPECT_NE(run.log.find("Logger init - Starfield 20400"), npos) << run.log;
+		EXPECT_NE(run.log.find("Logger init - Starfield " VANTREL_VERSION_NUMBER_TEXT), npos) << run.log;
 		EXPECT_NE(run.log.find("The path to this folder is:\n" + my_games_data + "\n\n"), npos) << run.log;
 	}
 }
@@ -56,9 +57,9 @@ TEST(DocumentsFolder, UnavailableSkipsTheGuardAndTheLogGoesBelowTheInstallFolder
 	EXPECT_TRUE(run.has("preload: returned"));
 	EXPECT_TRUE(run.has("load: returned true"));
 	// Read from My Games\Starfield\SFSE\Logs\Vantrel.log in the install folder.
-	EXPECT_NE(run.log.find("Logger init - Starfield 20400"), npos) << run.log;
-	EXPECT_NE(run.log.find("Vantrel v20400 preloaded"), npos) << run.log;
-	EXPECT_NE(run.log.find("Vantrel v20400 loaded"), npos) << run.log;
+	EXPECT_NE(run.log.find("Logger init - Starfield " VANTREL_VERSION_NUMBER_TEXT), npos) << run.log;
+	EXPECT_NE(run.log.find("Vantrel v" VANTREL_VERSION_NUMBER_TEXT " preloaded"), npos) << run.log;
+	EXPECT_NE(run.log.find("Vantrel v" VANTREL_VERSION_NUMBER_TEXT " loaded"), npos) << run.log;
 	EXPECT_FALSE(fs::exists(game.root / "No Documents"));
 }
 

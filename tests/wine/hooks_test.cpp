@@ -14,7 +14,7 @@ namespace
 {
 	using harness::Game;
 
-	const char* const kLeaves[] = { "Data\\", "Photos\\", "Saves\\", "SFSE\\Logs\\" };
+	const char* const kLeaves[] = { "Data\\", "Photos\\", "Leaf3\\", "Leaf4\\" };
 	constexpr auto kMotdMedia = "Data\\Textures\\MOTD_Media\\";
 
 	struct Call

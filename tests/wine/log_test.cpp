@@ -1,3 +1,4 @@
+#include "Plugin/version.h"
 #include "tests/wine/harness.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +54,12 @@ TEST(Log, NormalStartKeepsOnlyTheFinalLoggersLinesInOrder)
 	const auto lines = final_lines(run.log);
 	ASSERT_GE(lines.size(), 3u) << run.log;
 	EXPECT_EQ(lines[0].level, "info");
-	EXPECT_EQ(lines[0].text, "Logger init - Starfield 20400");
+	EXPECT_EQ(lines[0].text, "Logger init - Starfield " VANTREL_VERSION_NUMBER_TEXT);
 	EXPECT_EQ(lines[1].level, "info");
 	EXPECT_EQ(lines[1].file, "main.cpp");
-	EXPECT_EQ(lines[1].text, "Vantrel v20400 preloaded");
+	EXPECT_EQ(lines[1].text, "Vantrel v" VANTREL_VERSION_NUMBER_TEXT " preloaded");
 	EXPECT_EQ(lines[2].file, "main.cpp");
-	EXPECT_EQ(lines[2].text, "Vantrel v20400 loaded");
+	EXPECT_EQ(lines[2].text, "Vantrel v" VANTREL_VERSION_NUMBER_TEXT " loaded");
 	for (const auto& line : lines) {
 		EXPECT_NE(line.level, "debug") << line.text;
 	}

@@ -1,3 +1,4 @@
+#include "Plugin/version.h"
 #include "REL/Module.h"
 #include "support/text.h"
 #include "tests/wine/harness.h"
@@ -63,7 +64,7 @@ TEST(GameModule, ProductVersionComesFromTheUsEnglishStringTable)
 {
 	const std::pair<const wchar_t*, std::optional<REL::Version>> cases[] = {
 		{ L"Starfield.exe", REL::Version { 1, 10, 31, 0 } },
-		{ L"Vantrel.dll", REL::Version { 2, 4, 0, 0 } },
+		{ L"Vantrel.dll", REL::Version { VANTREL_VERSION_MAJOR, VANTREL_VERSION_MINOR, VANTREL_VERSION_PATCH, 0 } },
 		{ L"StarfieldNoVersion.exe", std::nullopt },
 		{ L"NoSuchFile.exe", std::nullopt },
 	};

@@ -1,3 +1,4 @@
+#include "Plugin/version.h"
 #include "tests/wine/harness.h"
 #include "tests/wine/pe_file.h"
 
@@ -9,6 +10,7 @@
 namespace
 {
 	using harness::bin_dir;
+	constexpr std::uint32_t kVersionMS = VANTREL_VERSION_MAJOR << 16 | VANTREL_VERSION_MINOR;
 
 	std::uint32_t word(const std::uint8_t* record, std::size_t offset)
 	{
@@ -91,14 +93,14 @@ TEST(PluginFile, VersionResourceNamesVantrel240InUsEnglish)
 	VS_FIXEDFILEINFO* fixed = nullptr;
 	UINT length = 0;
 	ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-	EXPECT_EQ(fixed->dwFileVersionMS, 0x00020004u);
+	EXPECT_EQ(fixed->dwFileVersionMS, kVersionMS);
 	EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-	EXPECT_EQ(fixed->dwProductVersionMS, 0x00020004u);
+	EXPECT_EQ(fixed->dwProductVersionMS, kVersionMS);
 	EXPECT_EQ(fixed->dwProductVersionLS, 0u);
 
 	for (const auto* name : { L"FileDescription", L"InternalName", L"ProductName" }) {
 		EXPECT_EQ(version_string(info, name), L"Vantrel") << harness::fs::path { name }.string();
 	}
-	EXPECT_EQ(version_string(info, L"FileVersion"), L"2.4.0.0");
-	EXPECT_EQ(version_string(info, L"ProductVersion"), L"2.4.0.0");
+	EXPECT_EQ(version_string(info, L"FileVersion"), L"" VANTREL_VERSION_DOTTED);
+	EXPECT_EQ(version_string(info, L"ProductVersion"), L"" VANTREL_VERSION_DOTTED);
 }
