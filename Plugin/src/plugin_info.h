@@ -10,5 +10,6 @@ namespace Plugin
 	inline constexpr std::string_view kName = "Vantrel";
 	inline constexpr std::uint32_t kVersion = VANTREL_VERSION_NUMBER;
 	inline constexpr std::string_view kVersionText = VANTREL_VERSION_NUMBER_TEXT;
+	inline constexpr std::string_view kRelease = VANTREL_RELEASE;
 	inline constexpr REL::Version kGameVersion { 1, 10, 31, 0 };
 }

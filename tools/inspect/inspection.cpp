@@ -21,8 +21,7 @@ namespace inspect
 
 		std::string plugin_name()
 		{
-			return fmt::format("{} {}.{}.{}", Plugin::kName, Plugin::kVersion / 10000, Plugin::kVersion / 100 % 100,
-			    Plugin::kVersion % 100);
+			return fmt::format("{} {}", Plugin::kName, Plugin::kRelease);
 		}
 
 		std::string utf8(std::u16string_view text)
