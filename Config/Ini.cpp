@@ -3,6 +3,8 @@
 #include "Config/Ini.h"
 
 #include "Config/ErrorText.h"
+#include "Config/IniText.h"
+#include "support/log_write.h"
 #include "support/prompt.h"
 
 #include <fmt/format.h>
@@ -10,7 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -42,6 +46,39 @@ namespace DKUtil::Config::detail
 		{
 			return value ? "true" : "false";
 		}
+
+		// The whole file, or nothing with errno telling why.
+		std::optional<std::string> read_file(const std::string& path)
+		{
+			const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file { std::fopen(path.c_str(), "rb"), &std::fclose };
+			if (!file) {
+				return std::nullopt;
+			}
+			std::string bytes;
+			char block[4096];
+			while (const auto got = std::fread(block, 1, sizeof block, file.get())) {
+				bytes.append(block, got);
+			}
+			if (std::ferror(file.get())) {
+				return std::nullopt;
+			}
+			return bytes;
+		}
+
+		// A prompt shows a value no longer than this many characters, then an ellipsis.
+		constexpr std::size_t kShownValueLength = 200;
+
+		// The value text is UTF-8, so it is cut between characters, never inside one.
+		std::string shown_value(std::string_view value)
+		{
+			std::size_t characters = 0;
+			for (std::size_t i = 0; i < value.size(); ++i) {
+				if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80 && characters++ == kShownValueLength) {
+					return std::string { value.substr(0, i) } + "\xE2\x80\xA6";  // U+2026, the ellipsis
+				}
+			}
+			return std::string { value };
+		}
 	}
 
 	Ini::Ini(std::uint32_t id, std::string full_path, BindingMap& map) :
@@ -62,10 +99,13 @@ namespace DKUtil::Config::detail
 	void Ini::Parse(const char* text)
 	{
 		_ini.SetUnicode(true);
-		const SI_Error loaded = text ? _ini.LoadData(text, std::strlen(text)) : _ini.LoadFile(_filepath.c_str());
-		if (loaded < 0) {
-			report_error_prompt(
-			    fmt::format("DKU_C: Parser#{}: Loading failed! -> {}\n{}", _id, _filepath, errno_text()));
+		const auto bytes = text ? std::optional<std::string> { text } : read_file(_filepath);
+		if (!bytes) {
+			report_load_failure(errno_text());
+		} else if (const auto decoded = decode_ini_text(*bytes); !decoded.error.empty()) {
+			report_load_failure(decoded.error);
+		} else if (_ini.LoadData(decoded.text) < 0) {
+			report_load_failure(errno_text());
 		}
 
 		IniStore::TNamesDepend sections;
@@ -81,6 +121,7 @@ namespace DKUtil::Config::detail
 				// Exact spelling, but under whatever section the key stands.
 				const auto binding = _map.find(key.pItem);
 				if (binding == _map.end()) {
+					warn_if_misspelt(key.pItem, section.pItem);
 					continue;
 				}
 				auto& setting = static_cast<Boolean&>(*binding->second.first);  // only Booleans can be bound
@@ -128,7 +169,25 @@ namespace DKUtil::Config::detail
 	{
 		report_error_prompt(
 		    fmt::format("DKU_C: Parser#{}: {}\nValue type mismatch!\nFile: {}\nKey: {}, Expected: {}, Value: {}", _id,
-		        reason, _filepath, key, expected, value));
+		        reason, _filepath, key, expected, shown_value(value)));
+	}
+
+	void Ini::report_load_failure(std::string_view why, const std::source_location& site)
+	{
+		report_error_prompt(fmt::format("DKU_C: Parser#{}: Loading failed! -> {}\n{}", _id, _filepath, why), site);
+	}
+
+	void Ini::warn_if_misspelt(std::string_view key, std::string_view section)
+	{
+		for (const auto& [bound, binding] : _map) {
+			if (equals_in_upper_case(key, bound)) {
+				vlog::write(vlog::level::warn, std::source_location::current(),
+				    fmt::format(
+				        "DKU_C: Parser#{}: {} {} in {} is not applied: letter case counts in keys. Write it as {}.",
+				        _id, key, section.empty() ? "before any section" : fmt::format("under [{}]", section),
+				        _filepath, bound));
+			}
+		}
 	}
 
 	const char* Ini::errno_text() noexcept

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ namespace DKUtil::Config::detail
 		    std::string_view reason, std::string_view key, std::string_view expected, std::string_view value);
 
 	private:
+		// Reported from Parse, which names itself as the failing operation.
+		void report_load_failure(
+		    std::string_view why, const std::source_location& site = std::source_location::current());
+		// Warns about a key that matches a bound one only without regard to letter case.
+		void warn_if_misspelt(std::string_view key, std::string_view section);
 		// The text for the current errno, at most 71 characters.
 		const char* errno_text() noexcept;
 

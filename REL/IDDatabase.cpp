@@ -1,8 +1,11 @@
 #include "REL/IDDatabase.h"
 
 #include "REL/Module.h"
+#include "REL/SharedTableLock.h"
 #include "REL/database_reports.h"
 #include "REL/id_table.h"
+#include "REL/shared_table_name.h"
+#include "support/deferred_report.h"
 #include "support/path_query.h"
 #include "support/report.h"
 #include "support/text.h"
@@ -13,7 +16,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 namespace REL
@@ -21,39 +23,6 @@ namespace REL
 	namespace
 	{
 		constexpr DWORD kViewAccess = FILE_MAP_READ | FILE_MAP_WRITE;
-
-		// Held around attaching or building, so that a plugin never sees another's
-		// table before it is decoded and sorted. Named after the mapping.
-		class SharedTableLock
-		{
-		public:
-			explicit SharedTableLock(const std::wstring& mapping_name) :
-			    _mutex(CreateMutexW(nullptr, FALSE, (mapping_name + L"-lock").c_str()))
-			{
-				// An abandoned mutex is still owned: its builder's process has ended, and its mapping with it.
-				if (_mutex) {
-					const auto wait = WaitForSingleObject(_mutex, INFINITE);
-					_held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-				}
-			}
-			~SharedTableLock()
-			{
-				if (_held) {
-					ReleaseMutex(_mutex);
-				}
-				if (_mutex) {
-					CloseHandle(_mutex);
-				}
-			}
-			SharedTableLock(const SharedTableLock&) = delete;
-			SharedTableLock& operator=(const SharedTableLock&) = delete;
-
-			[[nodiscard]] bool held() const noexcept { return _held; }
-
-		private:
-			HANDLE _mutex;
-			bool _held { false };
-		};
 
 		void* map_table(HANDLE mapping, std::uint64_t size)
 		{
@@ -69,11 +38,18 @@ namespace REL
 
 	IDDatabase::~IDDatabase()
 	{
+		close_mapping();
+	}
+
+	void IDDatabase::close_mapping() noexcept
+	{
 		if (_mapping.view) {
 			UnmapViewOfFile(_mapping.view);
+			_mapping.view = nullptr;
 		}
 		if (_mapping.handle) {
 			CloseHandle(_mapping.handle);
+			_mapping.handle = nullptr;
 		}
 	}
 
@@ -125,9 +101,6 @@ namespace REL
 
 	bool IDDatabase::load_file(const std::wstring& filename, const Version& version)
 	{
-		// Held until the table is complete, and through any report about this
-		// file, so a plugin waiting to attach never sees a partial table.
-		std::optional<SharedTableLock> lock;
 		try {
 			database::istream_t in { filename, std::ios::in | std::ios::binary };
 			database::header_t header;
@@ -135,54 +108,70 @@ namespace REL
 			if (header.version != version) {
 				report_and_terminate(database::version_mismatch_report(header.version));
 			}
-
-			const auto mapping_name = utf8_to_wide(
-			    fmt::format("CommonLibSF-Offsets-v{}-{}-{}", database::kFormatVersion, version.string("-"), _platform));
+			database::check_record_count(header, in);
+			const auto mapping_name = utf8_to_wide(shared_table_name(version, _platform));
 			if (!mapping_name) {
 				report_and_terminate("Failed to generate memory map name.");
 			}
-			const std::uint64_t size = std::uint64_t { header.address_count } * sizeof(database::id_offset_entry);
-
-			lock.emplace(*mapping_name);
-			if (!lock->held()) {
-				report_and_terminate("failed to create shared mapping");
-			}
-
-			// Another plugin has decoded and sorted the table already.
-			_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name->c_str());
-			if (_mapping.handle) {
-				_mapping.view = map_table(_mapping.handle, size);
-			}
-			if (_mapping.view) {
-				_table = { static_cast<const database::id_offset_entry*>(_mapping.view), header.address_count };
-				return true;
-			}
-			if (_mapping.handle) {
-				CloseHandle(_mapping.handle);
-				_mapping.handle = nullptr;
-			}
-
-			_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name->c_str());
-			if (!_mapping.handle) {
-				_mapping.handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-				    static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), mapping_name->c_str());
-			}
-			if (!_mapping.handle) {
-				report_and_terminate("failed to create shared mapping");
-			}
-			_mapping.view = map_table(_mapping.handle, size);
-			if (!_mapping.view) {
-				report_and_terminate("failed to create shared mapping");
-			}
-			const std::span table { static_cast<database::id_offset_entry*>(_mapping.view), header.address_count };
-			if (!unpack_file(in, header, table)) {
-				std::ranges::sort(table, {}, &database::id_offset_entry::id);
-			}
-			_table = table;
+			attach_or_build(in, header, *mapping_name, shared_table_lock_name(version, _platform));
 			return true;
+		} catch (const DeferredReport& report) {
+			report_and_terminate(report.message, report.site);
 		} catch (const std::system_error&) {
 			report_and_terminate(database::locate_failure_report(
 			    wide_to_utf8(filename).value_or("<unknown filename>"), version, _is_steam));
 		}
+	}
+
+	void IDDatabase::attach_or_build(database::istream_t& in, const database::header_t& header,
+	    const std::wstring& mapping_name, const std::string& lock_name)
+	{
+		const std::uint64_t size = std::uint64_t { header.address_count } * sizeof(database::id_offset_entry);
+
+		// Everything that fails from here on leaves by an exception, so the lock
+		// is released and an unfinished mapping closed before the report is shown.
+		const SharedTableLock lock { lock_name };
+		struct CloseUnlessFinished
+		{
+			IDDatabase& database;
+			bool finished = false;
+			~CloseUnlessFinished()
+			{
+				if (!finished) {
+					database.close_mapping();
+				}
+			}
+		} mapping { *this };
+
+		// Another plugin has decoded and sorted the table already.
+		_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
+		if (_mapping.handle) {
+			_mapping.view = map_table(_mapping.handle, size);
+		}
+		if (_mapping.view) {
+			_table = { static_cast<const database::id_offset_entry*>(_mapping.view), header.address_count };
+			mapping.finished = true;
+			return;
+		}
+		close_mapping();
+
+		_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
+		if (!_mapping.handle) {
+			_mapping.handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+			    static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), mapping_name.c_str());
+		}
+		if (!_mapping.handle) {
+			throw DeferredReport { "failed to create shared mapping" };
+		}
+		_mapping.view = map_table(_mapping.handle, size);
+		if (!_mapping.view) {
+			throw DeferredReport { "failed to create shared mapping" };
+		}
+		const std::span table { static_cast<database::id_offset_entry*>(_mapping.view), header.address_count };
+		if (!unpack_file(in, header, table)) {
+			std::ranges::sort(table, {}, &database::id_offset_entry::id);
+		}
+		_table = table;
+		mapping.finished = true;
 	}
 }

@@ -24,7 +24,8 @@ namespace REL
 		// Decodes the header's address_count records, from a stream that stands
 		// just after the header, into the table (which holds that many entries),
 		// in file order. True when the ids came in ascending order, as files
-		// normally have them, so the table needs no sort.
+		// normally have them, so the table needs no sort. An id code above 7
+		// raises DeferredReport "unhandled type".
 		static bool unpack_file(
 		    database::istream_t& in, const database::header_t& header, std::span<database::id_offset_entry> table);
 
@@ -38,6 +39,10 @@ namespace REL
 		void load();
 		std::wstring addresslib_filename();
 		bool load_file(const std::wstring& filename, const Version& version);
+		// Under the named lock: the table another plugin shared, or this file's, decoded and sorted.
+		void attach_or_build(database::istream_t& in, const database::header_t& header,
+		    const std::wstring& mapping_name, const std::string& lock_name);
+		void close_mapping() noexcept;
 
 		struct shared_mapping
 		{

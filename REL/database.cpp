@@ -20,6 +20,11 @@ namespace REL::database
 		if (!_file.open(path, mode)) {
 			report_and_terminate("failed to open address library file");
 		}
+		const auto size = _file.pubseekoff(0, std::ios::end, std::ios::in);
+		if (size < 0 || _file.pubseekpos(0, std::ios::in) != 0) {
+			throw std::ios_base::failure("address library file cannot be measured");
+		}
+		_unread = static_cast<std::uint64_t>(size);
 	}
 
 	void istream_t::refill()
@@ -28,6 +33,7 @@ namespace REL::database
 		if (got <= 0) {
 			throw std::ios_base::failure("address library file ended early");
 		}
+		_unread -= std::min(_unread, static_cast<std::uint64_t>(got));
 		_next = _block.get();
 		_end = _next + got;
 	}
@@ -92,5 +98,15 @@ namespace REL::database
 
 		pointer_size = in.read<std::int32_t>();
 		address_count = in.read<std::uint32_t>();
+	}
+
+	void check_record_count(const header_t& header, const istream_t& in)
+	{
+		if (header.address_count == 0) {
+			raise_malformed("address library file without records");
+		}
+		if (header.address_count > in.remaining()) {
+			raise_malformed("address library file counts more records than it can hold");
+		}
 	}
 }

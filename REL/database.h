@@ -66,11 +66,18 @@ namespace REL::database
 
 		void skip(std::size_t count);
 
+		// The bytes of the file not yet read.
+		[[nodiscard]] std::uint64_t remaining() const noexcept
+		{
+			return _unread + static_cast<std::uint64_t>(_end - _next);
+		}
+
 	private:
 		void read_slow(void* destination, std::size_t count);
 		void refill();
 
 		std::filebuf _file;
+		std::uint64_t _unread { 0 };  // in the file, past the block
 		std::unique_ptr<char[]> _block;
 		const char* _next { nullptr };
 		const char* _end { nullptr };
@@ -91,4 +98,9 @@ namespace REL::database
 		std::int32_t pointer_size { 0 };
 		std::uint32_t address_count { 0 };
 	};
+
+	// Raises the stream's error for a count of zero, or one that the rest of the
+	// file cannot hold at a byte per record: before any memory is set aside for
+	// the records, from a stream that stands just after the header.
+	void check_record_count(const header_t& header, const istream_t& in);
 }

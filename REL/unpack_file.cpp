@@ -1,6 +1,6 @@
 #include "REL/IDDatabase.h"
 
-#include "support/report.h"
+#include "support/deferred_report.h"
 
 namespace REL
 {
@@ -51,7 +51,7 @@ namespace REL
 			// Type byte: id code in bits 0-3, offset code in bits 4-6, scale flag in bit 7.
 			const auto type = in.read<std::uint8_t>();
 			if ((type & 0x0F) > 7) {
-				report_and_terminate("unhandled type");
+				throw DeferredReport { "unhandled type" };
 			}
 			const auto& id_code = kCodes[type & 0x07];
 			const auto& offset_code = kCodes[type >> 4 & 7];

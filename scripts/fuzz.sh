@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# fuzz.sh [seconds] [addrlib|inspect]: fuzzes the address library reader, or the
-# inspector's readers of game files, with libFuzzer (clang, ASan, UBSan) in
-# build/fuzz, starting from the committed corpus; 600 s and addrlib by default.
+# fuzz.sh [seconds] [addrlib|inspect|settings ...]: fuzzes the address library
+# reader, the inspector's readers of game files and the settings reader, or the
+# ones named, with libFuzzer (clang, ASan, UBSan) in build/fuzz, each starting
+# from its committed corpus for the given time; 600 s and all of them by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${2:-addrlib}
-case "$target" in
-addrlib) corpus=corpus ;;
-inspect) corpus=inspect_corpus ;;
-*) echo "usage: fuzz.sh [seconds] [addrlib|inspect]" >&2; exit 2 ;;
-esac
+seconds=${1:-600}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(addrlib inspect settings)
+for target in "${targets[@]}"; do
+  case "$target" in
+  addrlib | inspect | settings) ;;
+  *) echo "usage: fuzz.sh [seconds] [addrlib|inspect|settings ...]" >&2; exit 2 ;;
+  esac
+done
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANTREL_SANITIZE=ON -DVANTREL_FUZZ=ON >/dev/null
-cmake --build build/fuzz --target "${target}_fuzz"
-mkdir -p "build/fuzz/$corpus"
-cp -n "tests/fuzz/$corpus"/* "build/fuzz/$corpus/"
-cd build/fuzz
-"./tests/fuzz/${target}_fuzz" -max_total_time="${1:-600}" -print_final_stats=1 "$corpus"
+cmake --build build/fuzz --target "${targets[@]/%/_fuzz}"
+for target in "${targets[@]}"; do
+  corpus=$([ "$target" = addrlib ] && echo corpus || echo "${target}_corpus")
+  mkdir -p "build/fuzz/$corpus"
+  cp -n "tests/fuzz/$corpus"/* "build/fuzz/$corpus/"
+  (cd build/fuzz && "./tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 "$corpus")
+done

@@ -1,4 +1,4 @@
-#include "support/log.h"
+#include "support/log_write.h"
 
 #include <spdlog/spdlog.h>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Log statements: vlog::info("{} v{} loaded", name, version);
 // Each carries the location of its own statement and never throws.
+#include "support/log_write.h"
+
 #include <fmt/format.h>
 
 #include <source_location>
@@ -9,19 +11,6 @@
 
 namespace vlog
 {
-	enum class level
-	{
-		trace,
-		debug,
-		info,
-		warn,
-		err,
-		critical
-	};
-
-	bool enabled(level lvl) noexcept;
-	void write(level lvl, const std::source_location& site, std::string_view message) noexcept;
-
 	template <level L, class... Args>
 	struct statement
 	{

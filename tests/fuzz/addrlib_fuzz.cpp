@@ -3,6 +3,7 @@
 // ids and survives writing back out unchanged.
 #include "REL/IDDatabase.h"
 #include "REL/id_table.h"
+#include "support/deferred_report.h"
 #include "tests/native/fake_report.h"
 #include "tests/support/addrlib_writer.h"
 
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -47,16 +47,15 @@ namespace
 		bool in_order = false;
 	};
 
-	// Empty when the count cannot fit the file: such a file can only end early.
-	std::optional<Decoded> decode(const fs::path& path, std::size_t file_size)
+	Decoded decode(const fs::path& path, std::size_t file_size)
 	{
 		REL::database::istream_t in { path, std::ios::in | std::ios::binary };
 		Decoded decoded;
 		decoded.header.read(in);
 		require(std::memchr(decoded.header.name, 0, sizeof decoded.header.name) != nullptr);
-		if (decoded.header.address_count > file_size) {
-			return std::nullopt;
-		}
+		REL::database::check_record_count(decoded.header, in);
+		// A count the file cannot hold has been refused before any memory is set aside for it.
+		require(decoded.header.address_count > 0 && decoded.header.address_count <= file_size);
 		decoded.table.resize(decoded.header.address_count);
 		decoded.in_order = REL::IDDatabase::unpack_file(in, decoded.header, decoded.table);
 		return decoded;
@@ -76,9 +75,9 @@ namespace
 		static const auto again_path = scratch_file("again.bin");
 		write(again_path, rewritten);
 		const auto again = decode(again_path, rewritten.size());
-		require(again && again->table.size() == decoded.table.size());
+		require(again.table.size() == decoded.table.size());
 		for (std::size_t i = 0; i < entries.size(); ++i) {
-			require(again->table[i].id == entries[i].id && again->table[i].offset == entries[i].offset);
+			require(again.table[i].id == entries[i].id && again.table[i].offset == entries[i].offset);
 		}
 
 		auto sorted = decoded.table;
@@ -95,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	static const auto path = scratch_file("input.bin");
 	write(path, { reinterpret_cast<const char*>(data), size });
 	try {
-		if (const auto decoded = decode(path, size)) {
-			check_table(*decoded);
-		}
+		check_table(decode(path, size));
 	} catch (const FatalReport&) {
-		// unsupported format or unhandled type
+		// unsupported format
+	} catch (const DeferredReport&) {
+		// unhandled type
 	} catch (const std::system_error&) {
 		// premature end or malformed field, as loading reports it
 	}

@@ -1,5 +1,5 @@
+#include "support/deferred_report.h"
 #include "tests/native/addrlib_files.h"
-#include "tests/native/fake_report.h"
 #include "tests/support/addrlib_writer.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +80,9 @@ namespace
 			try {
 				addrlib_files::decode(path);
 				ADD_FAILURE() << "id code " << id_code << " decoded";
-			} catch (const FatalReport& report) {
-				EXPECT_STREQ(report.what(), "unhandled type") << "id code " << id_code;
+			} catch (const DeferredReport& report) {
+				EXPECT_EQ(report.message, "unhandled type") << "id code " << id_code;
+				EXPECT_STREQ(report.site.file_name(), "REL/unpack_file.cpp");
 			}
 		}
 	}

@@ -26,6 +26,7 @@ namespace addrlib_files
 		REL::database::istream_t in { path, std::ios::in | std::ios::binary };
 		Decoded decoded;
 		decoded.header.read(in);
+		REL::database::check_record_count(decoded.header, in);
 		decoded.entries.resize(decoded.header.address_count);
 		REL::IDDatabase::unpack_file(in, decoded.header, decoded.entries);
 		EXPECT_THROW(in.read<std::uint8_t>(), std::ios_base::failure) << "bytes left after the last record";

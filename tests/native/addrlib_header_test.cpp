@@ -37,7 +37,7 @@ namespace
 	{
 		Header header;
 		header.version = { 0x10001, 10, 0x7FFF001F, -1 };
-		const auto decoded = addrlib_files::decode(addrlib_files::write(header_bytes(header, 0)));
+		const auto decoded = addrlib_files::decode(addrlib_files::write(header_bytes(header, 1) + record_bytes(0x11)));
 		EXPECT_EQ(decoded.header.version, (REL::Version { 1, 10, 31, 0xFFFF }));
 	}
 
@@ -71,13 +71,45 @@ namespace
 		EXPECT_THROW(addrlib_files::decode(addrlib_files::write(file)), std::ios_base::failure);
 	}
 
-	TEST(AddressLibraryHeader, CountAboveTwoBillionIsUnsigned)
+	// The header of a file of the given size counting that many records: the rest is one-byte records.
+	std::string claiming(std::uint32_t count, std::size_t file_size)
 	{
-		const auto file = header_bytes(Header {}, 0x80000001u);
-		REL::database::istream_t in { addrlib_files::write(file), std::ios::in | std::ios::binary };
-		REL::database::header_t header;
-		header.read(in);
-		EXPECT_EQ(header.address_count, 0x80000001u);
+		auto file = header_bytes(Header {}, count);
+		file.resize(file_size, '\x11');
+		return file;
+	}
+
+	TEST(AddressLibraryHeader, CountOfZeroOrOneTheRestOfTheFileCannotHoldIsMalformedLikeAPrematureEnd)
+	{
+		const auto header_size = header_bytes(Header {}, 0).size();
+		const std::pair<std::uint32_t, std::size_t> cases[] = {
+			{ 0x80000000u, 80 },
+			{ 0x80000001u, 80 },
+			{ 0xFFFFFFFFu, 80 },
+			{ 0, header_size },
+			{ 0, header_size + 5 },
+			{ 4, header_size + 3 },
+		};
+		for (const auto& [count, file_size] : cases) {
+			SCOPED_TRACE(count);
+			REL::database::istream_t in { addrlib_files::write(claiming(count, file_size)),
+				std::ios::in | std::ios::binary };
+			REL::database::header_t header;
+			header.read(in);
+			EXPECT_EQ(header.address_count, count);
+			EXPECT_THROW(REL::database::check_record_count(header, in), std::ios_base::failure);
+		}
+	}
+
+	TEST(AddressLibraryHeader, CountOfOneBytePerRemainingByteIsRead)
+	{
+		const auto header_size = header_bytes(Header {}, 0).size();
+		for (const std::uint32_t count : { 1u, 3u, 70000u }) {
+			SCOPED_TRACE(count);
+			const auto decoded = addrlib_files::decode(addrlib_files::write(claiming(count, header_size + count)));
+			EXPECT_EQ(decoded.header.address_count, count);
+			EXPECT_EQ(decoded.entries.back().id, count);
+		}
 	}
 
 	TEST(AddressLibraryHeader, FileEndingAnywhereInTheHeaderRaisesTheStreamError)

@@ -31,7 +31,6 @@ namespace
 
 	TEST(AddressLibraryTable, DecodingTellsWhetherTheIdsCameInOrder)
 	{
-		EXPECT_TRUE(decodes_in_order({}));
 		EXPECT_TRUE(decodes_in_order({ 5 }));
 		EXPECT_TRUE(decodes_in_order({ 0, 5, 5, 6, 1ull << 63, ~0ull }));
 		EXPECT_FALSE(decodes_in_order({ 1, 3, 2, 4 }));

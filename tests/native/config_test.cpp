@@ -1,6 +1,7 @@
 #include "Config/ConfigProxy.h"
 #include "Config/Ini.h"
 #include "tests/native/fake_prompt.h"
+#include "tests/native/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,179 @@ TEST_F(Settings, WriteFailureReportsTheErrno)
 	EXPECT_EQ(prompts_seen()[0].detail,
 	    fmt::format("DKU_C: Parser#{}: Writing file failed!\nerrno {}", proxy.GetId(), ENOENT));
 	EXPECT_NE(prompts_seen()[0].function.find("Ini::Write("), std::string::npos) << prompts_seen()[0].function;
+}
+
+namespace
+{
+	// The text in UTF-16 with its byte-order mark, in either byte order.
+	std::string utf16(std::u16string_view text, bool big_endian)
+	{
+		std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+		for (const char16_t unit : text) {
+			const auto high = static_cast<char>(unit >> 8);
+			const auto low = static_cast<char>(unit & 0xFF);
+			bytes += big_endian ? std::string { high, low } : std::string { low, high };
+		}
+		return bytes;
+	}
+
+	struct FileParsed
+	{
+		bool value;
+		std::vector<std::string> details;
+	};
+
+	// Reads the bytes as the settings file, through the parser's own file reading.
+	FileParsed parse_file(std::string_view bytes)
+	{
+		const TempFolder folder;
+		const auto path = folder.path / "Vantrel.ini";
+		std::ofstream { path, std::ios::binary }.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+		Boolean setting { "bMO2Compatibility", "General" };
+		DKUtil::Config::detail::BindingMap map;
+		map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
+		prompts_seen().clear();
+		DKUtil::Config::detail::Ini ini { 0, path.string(), map };
+		ini.Parse(nullptr);
+		auto seen = details();
+		for (auto& detail : seen) {
+			detail.replace(detail.find(path.string()), path.string().size(), "Vantrel.ini");
+		}
+		return { setting.GetData(), seen };
+	}
+
+	std::string load_failure(std::string_view why)
+	{
+		return fmt::format("DKU_C: Parser#0: Loading failed! -> Vantrel.ini\n{}", why);
+	}
+
+	constexpr std::string_view kSaveAsUtf8 = "Save the file as UTF-8 text, then start the game again.";
+}
+
+TEST(ConfigFile, TextEncodings)
+{
+	using namespace std::string_literals;
+	const std::u16string on = u"[General]\r\nbMO2Compatibility = true\r\n";
+	struct Case
+	{
+		const char* name;
+		std::string bytes;
+		bool value;
+		std::vector<std::string> details;
+	};
+	const Case cases[] = {
+		{ "UTF-16 LE", utf16(on, false), true, {} },
+		{ "UTF-16 BE", utf16(on, true), true, {} },
+		{ "UTF-16 with a character beyond U+FFFF in a comment",
+		    utf16(u"; \U0001F600\r\n[General]\r\nbMO2Compatibility = 1\r\n", false), true, {} },
+		{ "UTF-16 value outside ASCII, shown as UTF-8",
+		    utf16(u"[General]\r\nbMO2Compatibility = \u0434\u0430\r\n", true), false,
+		    { "DKU_C: Parser#0: Invalid bool input\nValue type mismatch!\nFile: Vantrel.ini\nKey: bMO2Compatibility, "
+		      "Expected: Boolean, Value: \xD0\xB4\xD0\xB0" } },
+		{ "UTF-16 of an odd length", utf16(on, false) + "\x0A", false,
+		    { load_failure(
+		        fmt::format("The file starts as UTF-16 text, but byte offset {} holds no UTF-16 character. {}",
+		            2 + 2 * on.size(), kSaveAsUtf8)) } },
+		{ "UTF-16 with a lone surrogate", utf16(u"[General]\r\n\xD800 = 1\r\n", false), false,
+		    { load_failure(fmt::format(
+		        "The file starts as UTF-16 text, but byte offset 24 holds no UTF-16 character. {}", kSaveAsUtf8)) } },
+		{ "UTF-16 with a NUL", utf16(u"[General]\r\n"s + u'\0' + u"bMO2Compatibility = true\r\n", false), false,
+		    { load_failure(fmt::format("The file holds a NUL character at byte offset 24. {}", kSaveAsUtf8)) } },
+		{ "NUL byte before the key", "[General]\r\n\0bMO2Compatibility = true\r\n"s, false,
+		    { load_failure(fmt::format("The file holds a NUL character at byte offset 11. {}", kSaveAsUtf8)) } },
+		{ "NUL byte after the key", general("true") + '\0', false,
+		    { load_failure(fmt::format(
+		        "The file holds a NUL character at byte offset {}. {}", general("true").size(), kSaveAsUtf8)) } },
+		{ "UTF-8 outside ASCII", "; \xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n" + general("true"), true, {} },
+		{ "Windows-1252 text",
+		    "; Gr\xF6\xDF"
+		    "e\r\n" +
+		        general("true"),
+		    false,
+		    { load_failure(
+		        fmt::format("The file is not UTF-8 text: byte offset 4 holds no UTF-8 character. {}", kSaveAsUtf8)) } },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		const auto parsed = parse_file(test.bytes);
+		EXPECT_EQ(parsed.value, test.value);
+		EXPECT_EQ(parsed.details, test.details);
+	}
+}
+
+TEST(ConfigFile, MalformedUtf8IsReportedWhereItStarts)
+{
+	for (const std::string_view bad : { "\x80", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80",
+	         "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xC3", "\xE2\x82", "\xC3\x28" }) {
+		SCOPED_TRACE(::testing::PrintToString(std::string { bad }));
+		const auto parsed = parse_file("[General]\r\nbMO2Compatibility = true\r\n; " + std::string { bad } + "\r\n");
+		EXPECT_FALSE(parsed.value);
+		EXPECT_EQ(parsed.details,
+		    (std::vector { load_failure(fmt::format(
+		        "The file is not UTF-8 text: byte offset 39 holds no UTF-8 character. {}", kSaveAsUtf8)) }));
+	}
+}
+
+TEST(ConfigParse, KeyThatDiffersOnlyInLetterCaseIsNotAppliedAndIsNamedInAWarning)
+{
+	const LogCapture log;
+	ConfigProxy proxy { "Vantrel.ini" };
+	Boolean setting { "bMO2Compatibility", "General" };
+	proxy.BindSetting(setting, false);
+	prompts_seen().clear();
+
+	proxy.GetParser().Parse("Bmo2Compatibility = 1\r\n[General]\r\nbmo2compatibility = true\r\nbMO2Compatibilit = "
+	                        "true\r\n[Other]\r\nBMO2COMPATIBILITY = yes\r\n");
+
+	EXPECT_FALSE(setting.GetData());
+	EXPECT_TRUE(prompts_seen().empty());
+	const auto warning = [&](std::string_view key, std::string_view where) {
+		return fmt::format("warning: DKU_C: Parser#{}: {} {} in Data\\SFSE\\Plugins\\Vantrel.ini is not applied: "
+		                   "letter case counts in keys. Write it as bMO2Compatibility.",
+		    proxy.GetId(), key, where);
+	};
+	EXPECT_EQ(log.lines(),
+	    (std::vector { warning("Bmo2Compatibility", "before any section"),
+	        warning("bmo2compatibility", "under [General]"), warning("BMO2COMPATIBILITY", "under [Other]") }));
+}
+
+TEST(ConfigParse, MismatchShowsAtMostTheFirst200CharactersOfTheValue)
+{
+	const std::string ellipsis = "\xE2\x80\xA6";
+	const std::string two_bytes = "\xC3\xA4";
+	struct Case
+	{
+		const char* name;
+		std::string value;
+		std::string shown;
+	};
+	const Case cases[] = {
+		{ "200 characters", std::string(200, 'x'), std::string(200, 'x') },
+		{ "201 characters", std::string(201, 'x'), std::string(200, 'x') + ellipsis },
+		{ "1 MB", std::string(1 << 20, 'x'), std::string(200, 'x') + ellipsis },
+		{ "two-byte characters, cut between them",
+		    [&] {
+		        std::string value;
+		        for (int i = 0; i < 300; ++i) {
+			        value += two_bytes;
+		        }
+		        return value;
+		    }(),
+		    [&] {
+		        std::string shown;
+		        for (int i = 0; i < 200; ++i) {
+			        shown += two_bytes;
+		        }
+		        return shown + ellipsis;
+		    }() },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		const auto parsed = parse_file(general(test.value));
+		EXPECT_FALSE(parsed.value);
+		EXPECT_EQ(parsed.details,
+		    (std::vector { fmt::format("DKU_C: Parser#0: Invalid bool input\nValue type mismatch!\nFile: "
+		                               "Vantrel.ini\nKey: bMO2Compatibility, Expected: Boolean, Value: {}",
+		        test.shown) }));
+	}
 }

@@ -219,6 +219,14 @@ TEST(AddressLibrary, BadFilesEndTheProcessWithTheirReport)
 	const std::vector<Entry> entries { { 100, 0x1000 }, { 101, 0x1008 }, { 400, 0x800 } };
 	Header old_version;
 	old_version.version = { 1, 10, 30, 0 };
+	Header other_build;
+	other_build.version = { 1, 10, 31, 1 };
+	// An 80-byte file of one-byte records after a header that counts the given number.
+	const auto claiming = [](std::uint32_t count) {
+		auto file = addrlib_writer::header_bytes({}, count);
+		file.resize(80, '\x11');
+		return file;
+	};
 	Header format_1;
 	format_1.format = 1;
 	Header no_pointer_size;
@@ -240,6 +248,14 @@ TEST(AddressLibrary, BadFilesEndTheProcessWithTheirReport)
 	const Case cases[] = {
 		{ "version 1.10.30.0", Platform::steam, library(entries, old_version), "REL/IDDatabase.cpp",
 		    "Address library version mismatch.\nRead-in: 1.10.30.0" },
+		{ "version 1.10.31.1", Platform::steam, library(entries, other_build), "REL/IDDatabase.cpp",
+		    "Address library version mismatch.\nRead-in: 1.10.31.1" },
+		{ "count 2^31", Platform::steam, claiming(0x80000000u), "REL/IDDatabase.cpp",
+		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		{ "count 2^32-1", Platform::store, claiming(0xFFFFFFFFu), "REL/IDDatabase.cpp",
+		    failed_to_locate(folder.file(Platform::store), "Microsoft Store") },
+		{ "count 0", Platform::steam, claiming(0), "REL/IDDatabase.cpp",
+		    failed_to_locate(folder.file(Platform::steam), "Steam") },
 		{ "format 1", Platform::steam, library(entries, format_1), "REL/database.cpp",
 		    "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script extender "
 		    "plugin is incompatible with the address library available for this version of the game, and thus does "
@@ -308,8 +324,8 @@ TEST(AddressLibrary, UnsortedScaledFileResolvesAndIsSharedSortedUnderItsName)
 TEST(AddressLibrary, ExistingSharedTableIsUsedWithoutDecodingTheFile)
 {
 	const Install install;
-	// A valid header counting three records, and no records: decoding would end early.
-	install.write(Platform::steam, addrlib_writer::header_bytes({}, 3));
+	// A valid header counting three records, each with id code 8: decoding would report them.
+	install.write(Platform::steam, addrlib_writer::header_bytes({}, 3) + "\x08\x08\x08");
 	const auto child = [&] {
 		// Another plugin's table, complete and sorted, under the name for this game and platform.
 		const REL::database::id_offset_entry table[3] = { { 5, 50 }, { 6, 60 }, { 9, 90 } };

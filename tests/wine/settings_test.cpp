@@ -171,6 +171,77 @@ TEST(SettingsFile, UnreadableFileIsReportedAndNotReplaced)
 	expect_game_ran(run);
 }
 
+TEST(SettingsFile, TextEncodingsAndSpellingsAsTheGuardSeesThem)
+{
+	using namespace std::string_literals;
+	const std::string on = "[General]\r\nbMO2Compatibility = true\r\n";
+	const auto utf16 = [&](bool big_endian) {
+		std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+		for (const char c : on) {
+			bytes += big_endian ? "\0"s + c : c + "\0"s;
+		}
+		return bytes;
+	};
+	const auto load_failure = [](std::string_view why) {
+		return fmt::format("DKU_C: Parser#0: Loading failed! -> Data\\SFSE\\Plugins\\Vantrel.ini\n{} Save the file as "
+		                   "UTF-8 text, then start the game again.",
+		    why);
+	};
+	struct Case
+	{
+		const char* name;
+		std::string bytes;
+		std::string prompt;  // the prompt's detail from Parse, if there is one
+		bool guard_off;
+		std::string log;  // a warning line's message, if there is one
+	};
+	const Case cases[] = {
+		{ "UTF-16 LE", utf16(false), {}, true, {} },
+		{ "UTF-16 BE", utf16(true), {}, true, {} },
+		{ "NUL byte", on + '\0', load_failure("The file holds a NUL character at byte offset 37."), false, {} },
+		{ "Windows-1252 text",
+		    "; Gr\xF6\xDF"
+		    "e\r\n" +
+		        on,
+		    load_failure("The file is not UTF-8 text: byte offset 4 holds no UTF-8 character."), false, {} },
+		{ "key in lower case", "[General]\r\nbmo2compatibility = true\r\n", {}, false,
+		    "DKU_C: Parser#0: bmo2compatibility under [General] in Data\\SFSE\\Plugins\\Vantrel.ini is not applied: "
+		    "letter case counts in keys. Write it as bMO2Compatibility." },
+		{ "value of 1 MB", "[General]\r\nbMO2Compatibility = " + std::string(1 << 20, 'y') + "\r\n",
+		    mismatch_detail(std::string(200, 'y') + "\xE2\x80\xA6"), false, {} },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		const Game game;
+		fs::create_directories(harness::my_games() / "Data");
+		harness::write_file(settings_file(game), test.bytes);
+		const auto run = game.run();
+
+		std::size_t box = 0;
+		if (!test.prompt.empty()) {
+			ASSERT_GT(run.boxes.size(), box);
+			const auto function =
+			    test.prompt.starts_with("DKU_C: Parser#0: Loading") ? "Ini::Parse(" : "Ini::err_mismatch(";
+			expect_prompt(run.boxes[box++], function, test.prompt);
+			expect_critical_line(run, test.prompt);
+		}
+		if (test.guard_off) {
+			EXPECT_EQ(run.boxes.size(), box);
+			expect_game_ran(run);
+		} else {
+			ASSERT_EQ(run.boxes.size(), box + 1);
+			EXPECT_EQ(run.boxes[box].caption, "Vantrel.dll");  // the guard, on: the file set nothing
+			EXPECT_EQ(run.exit_code, 1u);
+		}
+		if (!test.log.empty()) {
+			const auto record = run.log.find("][warning](Ini.cpp:");
+			ASSERT_NE(record, std::string::npos) << run.log;
+			EXPECT_NE(run.log.find(fmt::format(") {}\r\n", test.log), record), std::string::npos) << run.log;
+		}
+		EXPECT_EQ(harness::read_file(settings_file(game)), test.bytes);
+	}
+}
+
 TEST(SettingsFile, MissingPluginsFolderIsReportedAsAWriteFailure)
 {
 	const Game game;

@@ -2,6 +2,7 @@
 
 #include "REL/IDDatabase.h"
 #include "REL/database_reports.h"
+#include "support/deferred_report.h"
 #include "tools/inspect/bad_input.h"
 #include "tools/inspect/plugin_report.h"
 
@@ -43,8 +44,7 @@ namespace inspect
 	LibraryReading read_library(const LibraryFile& file, const REL::Version& game)
 	{
 		std::error_code error;
-		const auto size = fs::file_size(file.path, error);
-		if (error || !fs::is_regular_file(file.path, error)) {
+		if (!fs::is_regular_file(file.path, error)) {
 			throw BadInput { "cannot be read" };
 		}
 		LibraryReading reading;
@@ -53,11 +53,7 @@ namespace inspect
 			REL::database::istream_t in { file.path, std::ios::in | std::ios::binary };
 			reading.header.read(in);
 			reading.header_read = true;
-			// Every record takes at least a byte: a larger count can only end early,
-			// and must not size the table.
-			if (reading.header.address_count > size) {
-				throw std::ios_base::failure("address library file ended early");
-			}
+			REL::database::check_record_count(reading.header, in);
 			reading.table.resize(reading.header.address_count);
 			reading.in_order = REL::IDDatabase::unpack_file(in, reading.header, reading.table);
 			if (!reading.in_order) {
@@ -67,6 +63,8 @@ namespace inspect
 			    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		} catch (const PluginReport& report) {
 			reading.report = report.what();
+		} catch (const DeferredReport& report) {
+			reading.report = report.message;
 		} catch (const std::system_error&) {
 			reading.report = REL::database::locate_failure_report(report_path(file.path), game, file.steam);
 		}

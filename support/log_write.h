@@ -1,0 +1,22 @@
+#pragma once
+// The log's levels and its one entry point. Code that clang 14 also builds
+// (the fuzz targets) includes only this: the statements of support/log.h
+// need deduction through alias templates, which clang 14 lacks.
+#include <source_location>
+#include <string_view>
+
+namespace vlog
+{
+	enum class level
+	{
+		trace,
+		debug,
+		info,
+		warn,
+		err,
+		critical
+	};
+
+	bool enabled(level lvl) noexcept;
+	void write(level lvl, const std::source_location& site, std::string_view message) noexcept;
+}

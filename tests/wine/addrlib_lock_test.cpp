@@ -1,0 +1,150 @@
+#include "REL/shared_table_name.h"
+#include "tests/support/addrlib_writer.h"
+#include "tests/wine/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+// The named lock around the shared table, as a second copy of the game meets
+// it: this test process holds it while the stand-in game starts.
+namespace
+{
+	using harness::Game;
+
+	const std::string kLockName = REL::shared_table_lock_name({ 1, 10, 31, 0 }, 0);  // the stand-in on Steam
+
+	// Takes the lock on a thread of its own, since a mutex is released by the thread that holds it.
+	class LockHolder
+	{
+	public:
+		LockHolder()
+		{
+			std::atomic<bool> taken { false };
+			_thread = std::thread { [&] {
+				const std::wstring name { kLockName.begin(), kLockName.end() };
+				const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+				const bool ours = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
+				_held = ours;
+				taken = true;
+				WaitForSingleObject(_release, INFINITE);
+				if (ours) {
+					ReleaseMutex(mutex);
+				}
+				CloseHandle(mutex);
+			} };
+			while (!taken) {
+				std::this_thread::yield();
+			}
+			EXPECT_TRUE(_held) << "another process holds " << kLockName;
+		}
+		~LockHolder()
+		{
+			release();
+			_thread.join();
+			CloseHandle(_release);
+		}
+
+		void release() { SetEvent(_release); }
+
+	private:
+		HANDLE _release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		bool _held = false;
+		std::thread _thread;
+	};
+
+	const std::string kWaitLine = "Waiting up to 10 seconds for the lock " + kLockName +
+	                              ": another running copy of the game is loading the address library";
+
+	std::string failed_to_locate(const harness::fs::path& file)
+	{
+		return "Failed to locate an appropriate address library with the path: " + file.string() +
+		       "\nThis means you are either missing the address library for this specific version of the game or "
+		       "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
+		       "appropriate version or platform. \nIf one is not available, then it is likely that address library "
+		       "has not yet added support for this version of the game or this platform.\nCurrent version: "
+		       "1.10.31.0\nCurrent platform: Steam";
+	}
+}
+
+TEST(AddressLibraryLock, HeldPastTheLimitEndsTheGameWithAReportThatNamesIt)
+{
+	const Game game;
+	const LockHolder holder;
+	const auto run = game.run();
+
+	EXPECT_EQ(run.exit_code, 1u);
+	ASSERT_EQ(run.boxes.size(), 1u);
+	EXPECT_EQ(run.boxes[0].caption, "Vantrel.dll");
+	EXPECT_TRUE(run.boxes[0].body.ends_with(
+	    "Waited 10 seconds in vain for the lock " + kLockName +
+	    ": another running copy of the game is still loading the address library.\nClose the other copy of the game "
+	    "(it may be showing a message), then start the game again."))
+	    << run.boxes[0].body;
+	EXPECT_TRUE(run.has("at-box: table lock held, table mapping absent"));
+	EXPECT_NE(run.log.find(kWaitLine), std::string::npos) << run.log;
+	EXPECT_FALSE(run.has("exit: normal"));
+}
+
+TEST(AddressLibraryLock, HeldForLessThanTheLimitTheGameWaitsAndStarts)
+{
+	const Game game;
+	LockHolder holder;
+	// Let go only once the plugin says that it waits, so it certainly has.
+	std::atomic<bool> ended { false };
+	std::atomic<bool> waited { false };
+	std::thread watcher { [&] {
+		while (!ended && !waited) {
+			waited = harness::read_file(harness::log_file()).find(kWaitLine) != std::string::npos;
+			Sleep(20);
+		}
+		holder.release();
+	} };
+	const auto run = game.run();
+	ended = true;
+	watcher.join();
+
+	EXPECT_TRUE(waited) << run.log;
+	EXPECT_EQ(run.exit_code, 0u);
+	EXPECT_TRUE(run.boxes.empty());
+	EXPECT_TRUE(run.has("exit: normal"));
+	EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + game.root.string() + "\\"));
+}
+
+TEST(AddressLibraryLock, AReportAboutTheFileLeavesNeitherTheLockNorAnUnfinishedTable)
+{
+	struct Case
+	{
+		const char* what;
+		std::string bytes;
+		std::string message;  // the box's body ends with it
+	};
+	const Game folder;  // for the path the messages name
+	const auto library = folder.plugins() / "versionlib-1-10-31-0.bin";
+	const auto good = harness::read_file(library);
+	const auto first_record = addrlib_writer::record_bytes(0x00, 100, 0x1000);
+	const Case cases[] = {
+		{ "records cut short", good.substr(0, good.size() - 2), failed_to_locate(library) },
+		{ "id code 8", addrlib_writer::header_bytes({}, 2) + first_record + addrlib_writer::record_bytes(0x18),
+		    "unhandled type" },
+		{ "count 2^31",
+		    [] {
+		        auto file = addrlib_writer::header_bytes({}, 0x80000000u);
+		        file.resize(80, '\x11');
+		        return file;
+		    }(),
+		    failed_to_locate(library) },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.what);
+		const Game game;
+		harness::write_file(library, test.bytes);
+		const auto run = game.run();
+
+		EXPECT_EQ(run.exit_code, 1u);
+		ASSERT_EQ(run.boxes.size(), 1u);
+		EXPECT_TRUE(run.boxes[0].body.ends_with(test.message)) << run.boxes[0].body;
+		EXPECT_TRUE(run.has("at-box: table lock free, table mapping absent"));
+	}
+}
