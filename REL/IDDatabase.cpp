@@ -2,8 +2,6 @@
 
 #include "REL/Module.h"
 #include "REL/SharedTableLock.h"
-#include "REL/database_reports.h"
-#include "REL/id_table.h"
 #include "REL/shared_table_name.h"
 #include "support/deferred_report.h"
 #include "support/path_query.h"
@@ -12,9 +10,6 @@
 
 #include <windows.h>
 
-#include <fmt/format.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +22,21 @@ namespace REL
 		void* map_table(HANDLE mapping, std::uint64_t size)
 		{
 			return MapViewOfFile(mapping, kViewAccess, 0, 0, static_cast<SIZE_T>(size));
+		}
+
+		// A process without Steam's library counts as a Microsoft Store build.
+		database::Platform running_platform()
+		{
+			return GetModuleHandleW(L"steam_api64") ? database::Platform::steam : database::Platform::microsoft_store;
+		}
+
+		[[noreturn]] void stop_reading(const database::status& failed, const std::wstring& filename,
+		    const Version& version, database::Platform platform,
+		    const std::source_location& site = std::source_location::current())
+		{
+			const auto report = database::failure_report(
+			    failed, wide_to_utf8(filename).value_or("<unknown filename>"), version, platform, site);
+			report_and_terminate(report.message, report.site);
 		}
 	}
 
@@ -72,26 +82,20 @@ namespace REL
 			return;
 		}
 		const auto& game = Module::get();
-		const auto filename = addresslib_filename();
-		load_file(filename, game.version());
+		const auto platform = running_platform();
+		load_file(addresslib_filename(game.version(), platform), game.version(), platform);
 		_loaded.store(true, std::memory_order_release);
 	}
 
-	std::wstring IDDatabase::addresslib_filename()
+	std::wstring IDDatabase::addresslib_filename(const Version& game, database::Platform platform)
 	{
 		std::error_code error;
 		auto path = std::filesystem::current_path(error);
 		if (error) {
 			report_and_terminate("Failed to read the current directory.");
 		}
-		if (GetModuleHandleW(L"steam_api64")) {
-			_platform = 0;
-			_is_steam = true;
-		} else {
-			_platform = 1;
-		}
 		path /= "Data\\SFSE\\Plugins";
-		path /= database::library_file_name(Module::get().version(), _is_steam);
+		path /= database::library_file_name(game, platform);
 		if (query_path(path).state != PathQuery::State::present) {
 			// The report reads its message as UTF-8, so the path goes in as UTF-8.
 			report_and_terminate(database::missing_file_report(wide_to_utf8(path.wstring()).value_or("")));
@@ -99,37 +103,45 @@ namespace REL
 		return path.wstring();
 	}
 
-	bool IDDatabase::load_file(const std::wstring& filename, const Version& version)
+	void IDDatabase::load_file(const std::wstring& filename, const Version& version, database::Platform platform)
 	{
+		database::file_source file;
+		if (const auto opened = file.open(filename); !opened.ok()) {
+			stop_reading(opened, filename, version, platform);
+		}
+		database::reader in { file };
+		database::header_t header;
+		if (const auto read = database::read_header(in, header); !read.ok()) {
+			stop_reading(read, filename, version, platform);
+		}
+		if (header.version != version) {
+			report_and_terminate(database::version_mismatch_report(header.version));
+		}
+		if (const auto counted = database::check_record_count(header, in); !counted.ok()) {
+			stop_reading(counted, filename, version, platform);
+		}
+		const auto mapping_name = utf8_to_wide(shared_table_name(version, platform));
+		if (!mapping_name) {
+			report_and_terminate("Failed to generate memory map name.");
+		}
+		database::status decoded;
 		try {
-			database::istream_t in { filename, std::ios::in | std::ios::binary };
-			database::header_t header;
-			header.read(in);
-			if (header.version != version) {
-				report_and_terminate(database::version_mismatch_report(header.version));
-			}
-			database::check_record_count(header, in);
-			const auto mapping_name = utf8_to_wide(shared_table_name(version, _platform));
-			if (!mapping_name) {
-				report_and_terminate("Failed to generate memory map name.");
-			}
-			attach_or_build(in, header, *mapping_name, shared_table_lock_name(version, _platform));
-			return true;
+			decoded = attach_or_build(in, header, *mapping_name, shared_table_lock_name(version, platform));
 		} catch (const DeferredReport& report) {
 			report_and_terminate(report.message, report.site);
-		} catch (const std::system_error&) {
-			report_and_terminate(database::locate_failure_report(
-			    wide_to_utf8(filename).value_or("<unknown filename>"), version, _is_steam));
+		}
+		if (!decoded.ok()) {
+			stop_reading(decoded, filename, version, platform);
 		}
 	}
 
-	void IDDatabase::attach_or_build(database::istream_t& in, const database::header_t& header,
+	database::status IDDatabase::attach_or_build(database::reader& in, const database::header_t& header,
 	    const std::wstring& mapping_name, const std::string& lock_name)
 	{
 		const std::uint64_t size = std::uint64_t { header.address_count } * sizeof(database::id_offset_entry);
 
-		// Everything that fails from here on leaves by an exception, so the lock
-		// is released and an unfinished mapping closed before the report is shown.
+		// Whatever fails from here on leaves, by an exception or with a status, with
+		// the lock released and an unfinished mapping closed before its report is shown.
 		const SharedTableLock lock { lock_name };
 		struct CloseUnlessFinished
 		{
@@ -151,7 +163,7 @@ namespace REL
 		if (_mapping.view) {
 			_table = { static_cast<const database::id_offset_entry*>(_mapping.view), header.address_count };
 			mapping.finished = true;
-			return;
+			return {};
 		}
 		close_mapping();
 
@@ -168,10 +180,15 @@ namespace REL
 			throw DeferredReport { "failed to create shared mapping" };
 		}
 		const std::span table { static_cast<database::id_offset_entry*>(_mapping.view), header.address_count };
-		if (!unpack_file(in, header, table)) {
-			std::ranges::sort(table, {}, &database::id_offset_entry::id);
+		bool in_order = false;
+		if (const auto decoded = database::read_records(in, header, table, in_order); !decoded.ok()) {
+			return decoded;
+		}
+		if (!in_order) {
+			database::sort_by_id(table);
 		}
 		_table = table;
 		mapping.finished = true;
+		return {};
 	}
 }

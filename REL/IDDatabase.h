@@ -3,7 +3,7 @@
 // one decoded table in named shared memory that every plugin using the same
 // mapping name shares.
 #include "REL/Version.h"
-#include "REL/database.h"
+#include "REL/address_library.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,14 +21,6 @@ namespace REL
 		// The first call loads the table; any failure ends the process.
 		std::uint64_t id2offset(std::uint64_t id);
 
-		// Decodes the header's address_count records, from a stream that stands
-		// just after the header, into the table (which holds that many entries),
-		// in file order. True when the ids came in ascending order, as files
-		// normally have them, so the table needs no sort. An id code above 7
-		// raises DeferredReport "unhandled type".
-		static bool unpack_file(
-		    database::istream_t& in, const database::header_t& header, std::span<database::id_offset_entry> table);
-
 		IDDatabase(const IDDatabase&) = delete;
 		IDDatabase& operator=(const IDDatabase&) = delete;
 
@@ -37,10 +29,11 @@ namespace REL
 		~IDDatabase();
 
 		void load();
-		std::wstring addresslib_filename();
-		bool load_file(const std::wstring& filename, const Version& version);
+		static std::wstring addresslib_filename(const Version& game, database::Platform platform);
+		// Returns once the table is ready; any failure ends the process.
+		void load_file(const std::wstring& filename, const Version& version, database::Platform platform);
 		// Under the named lock: the table another plugin shared, or this file's, decoded and sorted.
-		void attach_or_build(database::istream_t& in, const database::header_t& header,
+		database::status attach_or_build(database::reader& in, const database::header_t& header,
 		    const std::wstring& mapping_name, const std::string& lock_name);
 		void close_mapping() noexcept;
 
@@ -54,7 +47,5 @@ namespace REL
 		std::span<const database::id_offset_entry> _table;
 		std::atomic<bool> _loaded { false };
 		std::mutex _load_lock;
-		std::int32_t _platform { -1 };
-		bool _is_steam { false };
 	};
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The names other plugins find the decoded table and its lock under, for a
-// game version and platform (0 Steam, 1 Microsoft Store). Header-only, so the
-// stand-in and the tests name the same objects.
+// game version and platform. Header-only, so the stand-in and the tests name
+// the same objects.
 #include "REL/Version.h"
-#include "REL/database.h"
+#include "REL/address_library.h"
 
 #include <fmt/format.h>
 
@@ -12,13 +12,13 @@
 
 namespace REL
 {
-	inline std::string shared_table_name(const Version& version, std::int32_t platform)
+	inline std::string shared_table_name(const Version& version, database::Platform platform)
 	{
 		return fmt::format("CommonLibSF-Offsets-v{}-{}-{}-{}-{}-{}", database::kFormatVersion, version.major,
-		    version.minor, version.patch, version.build, platform);
+		    version.minor, version.patch, version.build, static_cast<std::int32_t>(platform));
 	}
 
-	inline std::string shared_table_lock_name(const Version& version, std::int32_t platform)
+	inline std::string shared_table_lock_name(const Version& version, database::Platform platform)
 	{
 		return shared_table_name(version, platform) + "-lock";
 	}

@@ -2,8 +2,7 @@
 // header, decode, order check or sort, one lookup) against a floor (the file's
 // bytes read whole, then one unchecked pass writing 16-byte entries) and a
 // straightforward reader that pulls every field through a std::ifstream.
-#include "REL/IDDatabase.h"
-#include "REL/id_table.h"
+#include "REL/address_library.h"
 #include "tests/support/addrlib_writer.h"
 
 #include <algorithm>
@@ -73,13 +72,19 @@ namespace
 	// What the first id2offset does, less the shared mapping: the table is fresh memory here too.
 	std::uint64_t plugin_first_lookup(const fs::path& path, std::uint64_t id)
 	{
-		REL::database::istream_t in { path, std::ios::in | std::ios::binary };
+		REL::database::file_source file;
+		bool ok = file.open(path).ok();
+		REL::database::reader in { file };
 		REL::database::header_t header;
-		header.read(in);
+		ok = ok && REL::database::read_header(in, header).ok();
 		const std::unique_ptr<id_offset_entry[]> table { new id_offset_entry[header.address_count] };
 		const std::span<id_offset_entry> view { table.get(), header.address_count };
-		if (!REL::IDDatabase::unpack_file(in, header, view)) {
-			std::ranges::sort(view, {}, &id_offset_entry::id);
+		bool in_order = false;
+		if (!ok || !REL::database::read_records(in, header, view, in_order).ok()) {
+			std::abort();
+		}
+		if (!in_order) {
+			REL::database::sort_by_id(view);
 		}
 		return REL::database::find_id(view, id)->offset;
 	}

@@ -16,7 +16,8 @@ namespace
 	void note_shared_table(const char* label)
 	{
 		const REL::Version version { 1, 10, 31, 0 };
-		const std::int32_t platform = GetModuleHandleW(L"steam_api64") ? 0 : 1;
+		const auto platform = GetModuleHandleW(L"steam_api64") ? REL::database::Platform::steam
+		                                                       : REL::database::Platform::microsoft_store;
 		const auto lock = REL::shared_table_lock_name(version, platform);
 		const auto mapping = REL::shared_table_name(version, platform);
 		const std::wstring lock_name { lock.begin(), lock.end() };  // the names are ASCII

@@ -1,4 +1,3 @@
-#include "support/deferred_report.h"
 #include "tests/native/addrlib_files.h"
 #include "tests/support/addrlib_writer.h"
 
@@ -12,6 +11,7 @@ namespace
 	using addrlib_writer::header_bytes;
 	using addrlib_writer::record_bytes;
 	using REL::database::id_offset_entry;
+	using code = REL::database::status::code;
 
 	constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
 
@@ -77,35 +77,37 @@ namespace
 		for (unsigned id_code = 8; id_code <= 15; ++id_code) {
 			const auto type = static_cast<char>(id_code | (id_code & 7) << 4);
 			const auto path = addrlib_files::write(file_with(8, 2, at_100_800 + type + std::string(16, '\0')));
-			try {
-				addrlib_files::decode(path);
-				ADD_FAILURE() << "id code " << id_code << " decoded";
-			} catch (const DeferredReport& report) {
-				EXPECT_EQ(report.message, "unhandled type") << "id code " << id_code;
-				EXPECT_STREQ(report.site.file_name(), "REL/unpack_file.cpp");
-			}
+			const auto failed = addrlib_files::decode(path).result;
+			ASSERT_EQ(failed.what(), code::unhandled_type) << "id code " << id_code;
+			const auto report =
+			    REL::database::failure_report(failed, "library.bin", {}, REL::database::Platform::steam);
+			EXPECT_EQ(report.message, "unhandled type");
+			EXPECT_STREQ(report.site.file_name(), "REL/address_library.cpp");
 		}
 	}
 
 	TEST(AddressLibraryDecoder, ScaledRecordWithPointerSizeZeroIsMalformed)
 	{
-		EXPECT_THROW(
-		    addrlib_files::decode(addrlib_files::write(file_with(0, 2, at_100_800 + "\x91"s))), std::system_error);
+		EXPECT_EQ(addrlib_files::decode(addrlib_files::write(file_with(0, 2, at_100_800 + "\x91"s))).result.what(),
+		    code::scaled_without_pointer_size);
 		// Without the scale flag a pointer size of 0 is never used.
 		const auto decoded = addrlib_files::decode(addrlib_files::write(file_with(0, 2, at_100_800 + "\x11"s)));
 		EXPECT_EQ(decoded.entries[1].offset, 801u);
 	}
 
-	TEST(AddressLibraryDecoder, FileEndingAnywhereInTheRecordsRaisesTheStreamError)
+	TEST(AddressLibraryDecoder, FileEndingAnywhereInTheRecordsStopsReading)
 	{
 		const auto records = at_100_800 + "\x43\x05\x10\x00"s + "\x11"s + record_bytes(0x07, 7, 9);
 		const auto file = file_with(8, 4, records);
 		const auto header_size = file.size() - records.size();
 		for (auto size = header_size; size < file.size(); ++size) {
 			SCOPED_TRACE(size);
-			EXPECT_THROW(addrlib_files::decode(addrlib_files::write(file.substr(0, size))), std::system_error);
+			// Fewer bytes than records are refused before the records are read.
+			const auto failed = addrlib_files::decode(addrlib_files::write(file.substr(0, size))).result.what();
+			EXPECT_TRUE(failed == code::ended_early || failed == code::too_many_records) << static_cast<int>(failed);
 		}
 		// A count larger than the records present is the same premature end.
-		EXPECT_THROW(addrlib_files::decode(addrlib_files::write(file_with(8, 5, records))), std::system_error);
+		EXPECT_EQ(
+		    addrlib_files::decode(addrlib_files::write(file_with(8, 5, records))).result.what(), code::ended_early);
 	}
 }

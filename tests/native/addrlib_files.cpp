@@ -1,7 +1,5 @@
 #include "tests/native/addrlib_files.h"
 
-#include "REL/IDDatabase.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,29 @@
 
 namespace addrlib_files
 {
+	namespace
+	{
+		namespace database = REL::database;
+
+		Decoded decode_from(database::byte_source& source)
+		{
+			database::reader in { source };
+			Decoded decoded;
+			decoded.result = database::read_header(in, decoded.header);
+			if (decoded.result.ok()) {
+				decoded.result = database::check_record_count(decoded.header, in);
+			}
+			if (decoded.result.ok()) {
+				decoded.entries.resize(decoded.header.address_count);
+				decoded.result = database::read_records(in, decoded.header, decoded.entries, decoded.in_order);
+			}
+			if (decoded.result.ok()) {
+				EXPECT_EQ(in.remaining(), 0u) << "bytes left after the last record";
+			}
+			return decoded;
+		}
+	}
+
 	std::filesystem::path write(std::string_view bytes)
 	{
 		const auto info = testing::UnitTest::GetInstance()->current_test_info();
@@ -23,13 +44,16 @@ namespace addrlib_files
 
 	Decoded decode(const std::filesystem::path& path)
 	{
-		REL::database::istream_t in { path, std::ios::in | std::ios::binary };
-		Decoded decoded;
-		decoded.header.read(in);
-		REL::database::check_record_count(decoded.header, in);
-		decoded.entries.resize(decoded.header.address_count);
-		REL::IDDatabase::unpack_file(in, decoded.header, decoded.entries);
-		EXPECT_THROW(in.read<std::uint8_t>(), std::ios_base::failure) << "bytes left after the last record";
-		return decoded;
+		database::file_source file;
+		if (auto opened = file.open(path); !opened.ok()) {
+			return { opened, {}, {}, false };
+		}
+		return decode_from(file);
+	}
+
+	Decoded decode_bytes(std::string_view bytes)
+	{
+		database::memory_source memory { bytes };
+		return decode_from(memory);
 	}
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Address library files for native tests: written to a folder of the test's
-// own, then read back through the plugin's stream, header reader and decoder.
-#include "REL/database.h"
+// own, then read back through the plugin's reader, header reader and decoder.
+#include "REL/address_library.h"
 
 #include <filesystem>
 #include <string_view>
@@ -14,10 +14,14 @@ namespace addrlib_files
 
 	struct Decoded
 	{
+		REL::database::status result;  // the first error, where reading stopped
 		REL::database::header_t header;
 		std::vector<REL::database::id_offset_entry> entries;
+		bool in_order = false;
 	};
 
-	// Header and records, as loading reads them; the stream must then be at the file's end.
+	// Header and records, as loading reads them, from the file or from memory; a
+	// reading that succeeds must leave no byte unread.
 	Decoded decode(const std::filesystem::path& path);
+	Decoded decode_bytes(std::string_view bytes);
 }

@@ -1,11 +1,15 @@
 #include "tests/native/addrlib_files.h"
-#include "tests/native/fake_report.h"
 #include "tests/support/addrlib_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <source_location>
+#include <tuple>
+
 namespace
 {
+	namespace database = REL::database;
+	using code = database::status::code;
 	using addrlib_writer::append;
 	using addrlib_writer::Header;
 	using addrlib_writer::header_bytes;
@@ -22,14 +26,14 @@ namespace
 	{
 		const std::pair<std::int32_t, const char*> cases[] = { { 1, "1" }, { 3, "3" }, { -1, "4294967295" } };
 		for (const auto& [format, printed] : cases) {
+			SCOPED_TRACE(format);
 			Header header;
 			header.format = format;
-			try {
-				addrlib_files::decode(addrlib_files::write(header_bytes(header, 0)));
-				ADD_FAILURE() << "format " << format << " accepted";
-			} catch (const FatalReport& report) {
-				EXPECT_EQ(report.what(), unsupported(printed));
-			}
+			const auto failed = addrlib_files::decode(addrlib_files::write(header_bytes(header, 0))).result;
+			ASSERT_EQ(failed.what(), code::unsupported_format);
+			const auto report = database::failure_report(failed, "library.bin", {}, database::Platform::steam);
+			EXPECT_EQ(report.message, unsupported(printed));
+			EXPECT_STREQ(report.site.file_name(), "REL/address_library.cpp");
 		}
 	}
 
@@ -68,7 +72,7 @@ namespace
 		for (const std::int32_t field : { 2, 1, 10, 31, 0, -1, 8, 0 }) {
 			append(file, field);
 		}
-		EXPECT_THROW(addrlib_files::decode(addrlib_files::write(file)), std::ios_base::failure);
+		EXPECT_EQ(addrlib_files::decode(addrlib_files::write(file)).result.what(), code::negative_name_length);
 	}
 
 	// The header of a file of the given size counting that many records: the rest is one-byte records.
@@ -82,22 +86,20 @@ namespace
 	TEST(AddressLibraryHeader, CountOfZeroOrOneTheRestOfTheFileCannotHoldIsMalformedLikeAPrematureEnd)
 	{
 		const auto header_size = header_bytes(Header {}, 0).size();
-		const std::pair<std::uint32_t, std::size_t> cases[] = {
-			{ 0x80000000u, 80 },
-			{ 0x80000001u, 80 },
-			{ 0xFFFFFFFFu, 80 },
-			{ 0, header_size },
-			{ 0, header_size + 5 },
-			{ 4, header_size + 3 },
+		const std::tuple<std::uint32_t, std::size_t, code> cases[] = {
+			{ 0x80000000u, 80, code::too_many_records },
+			{ 0x80000001u, 80, code::too_many_records },
+			{ 0xFFFFFFFFu, 80, code::too_many_records },
+			{ 0, header_size, code::no_records },
+			{ 0, header_size + 5, code::no_records },
+			{ 4, header_size + 3, code::too_many_records },
 		};
-		for (const auto& [count, file_size] : cases) {
+		for (const auto& [count, file_size, expected] : cases) {
 			SCOPED_TRACE(count);
-			REL::database::istream_t in { addrlib_files::write(claiming(count, file_size)),
-				std::ios::in | std::ios::binary };
-			REL::database::header_t header;
-			header.read(in);
-			EXPECT_EQ(header.address_count, count);
-			EXPECT_THROW(REL::database::check_record_count(header, in), std::ios_base::failure);
+			const auto decoded = addrlib_files::decode(addrlib_files::write(claiming(count, file_size)));
+			EXPECT_EQ(decoded.header.address_count, count);
+			EXPECT_EQ(decoded.result.what(), expected);
+			EXPECT_TRUE(decoded.entries.empty()) << "memory set aside";
 		}
 	}
 
@@ -112,24 +114,52 @@ namespace
 		}
 	}
 
-	TEST(AddressLibraryHeader, FileEndingAnywhereInTheHeaderRaisesTheStreamError)
+	TEST(AddressLibraryHeader, FileEndingAnywhereInTheHeaderEndsEarly)
 	{
 		Header header;
 		header.name = "header cut";
 		const auto file = header_bytes(header, 0);
 		for (std::size_t size = 0; size < file.size(); ++size) {
 			SCOPED_TRACE(size);
-			EXPECT_THROW(addrlib_files::decode(addrlib_files::write(file.substr(0, size))), std::system_error);
+			EXPECT_EQ(
+			    addrlib_files::decode(addrlib_files::write(file.substr(0, size))).result.what(), code::ended_early);
 		}
 	}
 
-	TEST(AddressLibraryStream, MissingFileIsReported)
+	TEST(AddressLibrarySource, MissingFileIsReportedAtTheOpeningCheck)
 	{
-		try {
-			REL::database::istream_t in { addrlib_files::write("") / "absent.bin", std::ios::in | std::ios::binary };
-			ADD_FAILURE() << "opened";
-		} catch (const FatalReport& report) {
-			EXPECT_STREQ(report.what(), "failed to open address library file");
+		database::file_source file;
+		const auto failed = file.open(addrlib_files::write("") / "absent.bin");
+		ASSERT_EQ(failed.what(), code::cannot_open);
+		const auto report = database::failure_report(failed, "absent.bin", {}, database::Platform::steam);
+		EXPECT_EQ(report.message, "failed to open address library file");
+		EXPECT_STREQ(report.site.file_name(), "REL/address_library.cpp");
+	}
+
+	std::string failed_to_locate(const char* platform)
+	{
+		return std::string { "Failed to locate an appropriate address library with the path: D:\\Game\\lib.bin\nThis "
+			                 "means you are either missing the address library for this specific version of the game "
+			                 "or running on unsupported platform.\nPlease continue to the mod page for address library "
+			                 "to download an appropriate version or platform. \nIf one is not available, then it is "
+			                 "likely that address library has not yet added support for this version of the game or "
+			                 "this platform.\nCurrent version: 1.10.31.0\nCurrent platform: " } +
+		       platform;
+	}
+
+	TEST(AddressLibraryReports, AFileThatIsNotTheGamesLibraryIsReportedAtTheLoaderWithPathVersionAndPlatform)
+	{
+		const auto loader = std::source_location::current();
+		for (const auto what : { code::ended_early, code::negative_name_length, code::no_records,
+		         code::too_many_records, code::scaled_without_pointer_size }) {
+			SCOPED_TRACE(static_cast<int>(what));
+			for (const auto& [platform, name] : { std::pair { database::Platform::steam, "Steam" },
+			         { database::Platform::microsoft_store, "Microsoft Store" } }) {
+				const auto report = database::failure_report(
+				    database::status::failed(what), "D:\\Game\\lib.bin", { 1, 10, 31, 0 }, platform, loader);
+				EXPECT_EQ(report.message, failed_to_locate(name));
+				EXPECT_EQ(report.site.line(), loader.line());
+			}
 		}
 	}
 }

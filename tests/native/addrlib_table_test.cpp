@@ -1,5 +1,3 @@
-#include "REL/IDDatabase.h"
-#include "REL/id_table.h"
 #include "tests/native/addrlib_files.h"
 #include "tests/support/addrlib_writer.h"
 
@@ -21,12 +19,9 @@ namespace
 		for (const auto id : ids) {
 			entries.push_back({ id, id * 2 });
 		}
-		const auto path = addrlib_files::write(addrlib_writer::file_bytes({}, entries));
-		REL::database::istream_t in { path, std::ios::in | std::ios::binary };
-		REL::database::header_t header;
-		header.read(in);
-		std::vector<id_offset_entry> table(header.address_count);
-		return REL::IDDatabase::unpack_file(in, header, table);
+		const auto decoded = addrlib_files::decode_bytes(addrlib_writer::file_bytes({}, entries));
+		EXPECT_TRUE(decoded.result.ok());
+		return decoded.in_order;
 	}
 
 	TEST(AddressLibraryTable, DecodingTellsWhetherTheIdsCameInOrder)
@@ -86,16 +81,22 @@ namespace
 	{
 		auto entries = mixed_entries(60000);  // a few 64 KiB blocks of records
 		std::ranges::shuffle(entries, std::mt19937_64 { 7 });
-		addrlib_writer::Header header;
-		const auto decoded = addrlib_files::decode(addrlib_files::write(addrlib_writer::file_bytes(header, entries)));
+		const auto bytes = addrlib_writer::file_bytes({}, entries);
+		const auto decoded = addrlib_files::decode(addrlib_files::write(bytes));
+		ASSERT_TRUE(decoded.result.ok());
 		ASSERT_EQ(decoded.entries.size(), entries.size());
 		for (std::size_t i = 0; i < entries.size(); ++i) {
 			ASSERT_EQ(decoded.entries[i].id, entries[i].id) << i;
 			ASSERT_EQ(decoded.entries[i].offset, entries[i].offset) << i;
 		}
+		// Bytes in memory cross the same block edges as the file.
+		const auto from_memory = addrlib_files::decode_bytes(bytes);
+		ASSERT_TRUE(from_memory.result.ok());
+		EXPECT_TRUE(std::ranges::equal(from_memory.entries, decoded.entries,
+		    [](const id_offset_entry& a, const id_offset_entry& b) { return a.id == b.id && a.offset == b.offset; }));
 
 		auto table = decoded.entries;
-		std::ranges::sort(table, {}, &id_offset_entry::id);
+		REL::database::sort_by_id(table);
 		for (const auto& entry : entries) {
 			const auto found = find_id(table, entry.id);
 			ASSERT_NE(found, nullptr) << entry.id;

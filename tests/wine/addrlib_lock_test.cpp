@@ -13,7 +13,8 @@ namespace
 {
 	using harness::Game;
 
-	const std::string kLockName = REL::shared_table_lock_name({ 1, 10, 31, 0 }, 0);  // the stand-in on Steam
+	const std::string kLockName =
+	    REL::shared_table_lock_name({ 1, 10, 31, 0 }, REL::database::Platform::steam);  // the stand-in
 
 	// Takes the lock on a thread of its own, since a mutex is released by the thread that holds it.
 	class LockHolder

@@ -256,7 +256,7 @@ TEST(AddressLibrary, BadFilesEndTheProcessWithTheirReport)
 		    failed_to_locate(folder.file(Platform::store), "Microsoft Store") },
 		{ "count 0", Platform::steam, claiming(0), "REL/IDDatabase.cpp",
 		    failed_to_locate(folder.file(Platform::steam), "Steam") },
-		{ "format 1", Platform::steam, library(entries, format_1), "REL/database.cpp",
+		{ "format 1", Platform::steam, library(entries, format_1), "REL/address_library.cpp",
 		    "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script extender "
 		    "plugin is incompatible with the address library available for this version of the game, and thus does "
 		    "not support it." },
@@ -271,7 +271,7 @@ TEST(AddressLibrary, BadFilesEndTheProcessWithTheirReport)
 		    failed_to_locate(folder.file(Platform::steam), "Steam") },
 		{ "id code 8", Platform::steam,
 		    addrlib_writer::header_bytes({}, 2) + first_record + addrlib_writer::record_bytes(0x18),
-		    "REL/unpack_file.cpp", "unhandled type" },
+		    "REL/address_library.cpp", "unhandled type" },
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -387,13 +387,16 @@ TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
 	const auto path = game.write_address_library();
 	EXPECT_EQ(path, game.plugins() / "versionlib-1-10-31-0.bin");
 
-	REL::database::istream_t in { path, std::ios::in | std::ios::binary };
+	REL::database::file_source file;
+	ASSERT_TRUE(file.open(path).ok());
+	REL::database::reader in { file };
 	REL::database::header_t header;
-	header.read(in);
+	ASSERT_TRUE(REL::database::read_header(in, header).ok());
 	EXPECT_EQ(header.version, (REL::Version { 1, 10, 31, 0 }));
 	ASSERT_EQ(header.address_count, 7u);
 	std::vector<REL::database::id_offset_entry> table(7);
-	REL::IDDatabase::unpack_file(in, header, table);
+	bool in_order = false;
+	ASSERT_TRUE(REL::database::read_records(in, header, table, in_order).ok());
 	std::vector<std::uint64_t> ids;
 	for (const auto& entry : table) {
 		ids.push_back(entry.id);

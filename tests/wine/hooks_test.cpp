@@ -1,6 +1,5 @@
 #include "Plugin/src/call_sites.h"
-#include "REL/IDDatabase.h"
-#include "REL/database.h"
+#include "REL/address_library.h"
 #include "tests/support/addrlib_writer.h"
 #include "tests/wine/harness.h"
 
@@ -64,12 +63,14 @@ namespace
 	// The address library's entries as the stand-in wrote them.
 	std::vector<addrlib_writer::Entry> library_entries(const harness::fs::path& library)
 	{
-		std::vector<REL::database::id_offset_entry> table;
-		REL::database::istream_t in { library, std::ios::in | std::ios::binary };
+		REL::database::file_source file;
+		EXPECT_TRUE(file.open(library).ok());
+		REL::database::reader in { file };
 		REL::database::header_t header;
-		header.read(in);
-		table.resize(header.address_count);
-		REL::IDDatabase::unpack_file(in, header, table);
+		EXPECT_TRUE(REL::database::read_header(in, header).ok());
+		std::vector<REL::database::id_offset_entry> table(header.address_count);
+		bool in_order = false;
+		EXPECT_TRUE(REL::database::read_records(in, header, table, in_order).ok());
 		std::vector<addrlib_writer::Entry> entries;
 		for (const auto& entry : table) {
 			entries.push_back({ entry.id, entry.offset });

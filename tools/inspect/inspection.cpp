@@ -2,7 +2,7 @@
 
 #include "Plugin/src/plugin_info.h"
 #include "REL/VersionText.h"
-#include "REL/database_reports.h"
+#include "REL/address_library.h"
 #include "tools/inspect/bad_input.h"
 #include "tools/inspect/version_resource.h"
 

@@ -1,12 +1,7 @@
 #include "tools/inspect/library.h"
 
-#include "REL/IDDatabase.h"
-#include "REL/database_reports.h"
-#include "support/deferred_report.h"
 #include "tools/inspect/bad_input.h"
-#include "tools/inspect/plugin_report.h"
 
-#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -18,8 +13,8 @@ namespace inspect
 	{
 		const auto folder = game.parent_path() / "Data" / "SFSE" / "Plugins";
 		LibrarySearch search;
-		for (const bool steam : { true, false }) {
-			search.tried.push_back({ folder / REL::database::library_file_name(version, steam), steam });
+		for (const auto platform : { REL::database::Platform::steam, REL::database::Platform::microsoft_store }) {
+			search.tried.push_back({ folder / REL::database::library_file_name(version, platform), platform });
 			std::error_code error;
 			if (!search.found && fs::is_regular_file(search.tried.back().path, error)) {
 				search.found = search.tried.back();
@@ -30,7 +25,8 @@ namespace inspect
 
 	LibraryFile named_library(const fs::path& path)
 	{
-		return { path, !path.filename().string().ends_with("-1.bin") };
+		return { path, path.filename().string().ends_with("-1.bin") ? REL::database::Platform::microsoft_store
+			                                                        : REL::database::Platform::steam };
 	}
 
 	std::string report_path(const fs::path& path)
@@ -43,34 +39,36 @@ namespace inspect
 
 	LibraryReading read_library(const LibraryFile& file, const REL::Version& game)
 	{
+		namespace database = REL::database;
 		std::error_code error;
 		if (!fs::is_regular_file(file.path, error)) {
 			throw BadInput { "cannot be read" };
 		}
 		LibraryReading reading;
-		try {
-			const auto start = std::chrono::steady_clock::now();
-			REL::database::istream_t in { file.path, std::ios::in | std::ios::binary };
-			reading.header.read(in);
-			reading.header_read = true;
-			REL::database::check_record_count(reading.header, in);
+		const auto start = std::chrono::steady_clock::now();
+		database::file_source source;
+		auto result = source.open(file.path);
+		database::reader in { source };
+		if (result.ok()) {
+			result = database::read_header(in, reading.header);
+			reading.header_read = result.ok();
+		}
+		if (result.ok()) {
+			result = database::check_record_count(reading.header, in);
+		}
+		if (result.ok()) {
 			reading.table.resize(reading.header.address_count);
-			reading.in_order = REL::IDDatabase::unpack_file(in, reading.header, reading.table);
-			if (!reading.in_order) {
-				std::ranges::sort(reading.table, {}, &REL::database::id_offset_entry::id);
-			}
-			reading.decode_ms =
-			    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-		} catch (const PluginReport& report) {
-			reading.report = report.what();
-		} catch (const DeferredReport& report) {
-			reading.report = report.message;
-		} catch (const std::system_error&) {
-			reading.report = REL::database::locate_failure_report(report_path(file.path), game, file.steam);
+			result = database::read_records(in, reading.header, reading.table, reading.in_order);
 		}
-		if (reading.report) {
+		if (!result.ok()) {
+			reading.report = database::failure_report(result, report_path(file.path), game, file.platform).message;
 			reading.table.clear();
+			return reading;
 		}
+		if (!reading.in_order) {
+			database::sort_by_id(reading.table);
+		}
+		reading.decode_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		return reading;
 	}
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The address library file the plugin would load for a game, read as it reads it.
 #include "REL/Version.h"
-#include "REL/database.h"
+#include "REL/address_library.h"
 
 #include <filesystem>
 #include <optional>
@@ -13,7 +13,7 @@ namespace inspect
 	struct LibraryFile
 	{
 		std::filesystem::path path;
-		bool steam;  // named for a Steam build, so the plugin reports that platform
+		REL::database::Platform platform;  // the build it is named for, which the plugin reports
 	};
 
 	// The names the plugin looks for in Data/SFSE/Plugins next to the game, the
@@ -38,7 +38,7 @@ namespace inspect
 		std::vector<REL::database::id_offset_entry> table;  // sorted by id
 	};
 
-	// Throws BadInput when the file cannot be read at all.
+	// Throws BadInput when the file is not there to read.
 	LibraryReading read_library(const LibraryFile& file, const REL::Version& game);
 
 	// The path as the plugin's report names it: absolute, in UTF-8.

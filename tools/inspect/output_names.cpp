@@ -20,6 +20,6 @@ namespace inspect
 
 	std::string_view platform_name(const LibraryFile& library)
 	{
-		return library.steam ? "Steam" : "Microsoft Store";
+		return library.platform == REL::database::Platform::steam ? "Steam" : "Microsoft Store";
 	}
 }

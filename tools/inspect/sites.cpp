@@ -1,8 +1,7 @@
 #include "tools/inspect/sites.h"
 
 #include "Plugin/src/site_check.h"
-#include "REL/database_reports.h"
-#include "REL/id_table.h"
+#include "REL/address_library.h"
 #include "SFSE/BranchLayout.h"
 
 #include <cstring>

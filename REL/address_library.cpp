@@ -1,0 +1,258 @@
+#include "REL/address_library.h"
+
+#include <fmt/format.h>
+
+namespace REL::database
+{
+	namespace
+	{
+		// Large enough that a file costs a handful of reads, small enough to stay in cache.
+		constexpr std::size_t kBlockSize = 64 * 1024;
+
+		// How an id or offset code turns its field into a value, without branches:
+		// (previous & keep) + (field, negated where subtracted) + plus.
+		struct FieldCode
+		{
+			std::uint64_t keep;
+			std::uint64_t negate;
+			std::uint64_t plus;
+			std::uint64_t mask;
+			unsigned width;
+		};
+
+		constexpr std::uint64_t kAll = ~0ull;
+		constexpr FieldCode kCodes[8] = {
+			{ 0, 0, 0, kAll, 8 },          // 0: u64
+			{ kAll, 0, 1, 0, 0 },          // 1: previous + 1
+			{ kAll, 0, 0, 0xFF, 1 },       // 2: previous + u8
+			{ kAll, kAll, 0, 0xFF, 1 },    // 3: previous - u8
+			{ kAll, 0, 0, 0xFFFF, 2 },     // 4: previous + u16
+			{ kAll, kAll, 0, 0xFFFF, 2 },  // 5: previous - u16
+			{ 0, 0, 0, 0xFFFF, 2 },        // 6: u16
+			{ 0, 0, 0, 0xFFFFFFFF, 4 },    // 7: u32
+		};
+
+		std::uint64_t decode_field(const FieldCode& code, std::uint64_t previous, const unsigned char* bytes)
+		{
+			std::uint64_t field;
+			std::memcpy(&field, bytes, sizeof field);  // the reader guarantees the tail bytes
+			field &= code.mask;
+			return (previous & code.keep) + ((field ^ code.negate) - code.negate) + code.plus;
+		}
+
+		std::string locate_failure_report(std::string_view path, const Version& game, Platform platform)
+		{
+			return fmt::format(
+			    "Failed to locate an appropriate address library with the path: {}\nThis means you are either missing "
+			    "the address library for this specific version of the game or running on unsupported platform.\nPlease "
+			    "continue to the mod page for address library to download an appropriate version or platform. \nIf one "
+			    "is not available, then it is likely that address library has not yet added support for this version "
+			    "of the game or this platform.\nCurrent version: {}\nCurrent platform: {}",
+			    path, game.string("."), platform == Platform::steam ? "Steam" : "Microsoft Store");
+		}
+	}
+
+	status file_source::open(const std::filesystem::path& path)
+	{
+		if (!file_.open(path, std::ios::in | std::ios::binary)) {
+			return status::failed(status::code::cannot_open);
+		}
+		const auto size = file_.pubseekoff(0, std::ios::end, std::ios::in);
+		if (size < 0 || file_.pubseekpos(0, std::ios::in) != 0) {
+			return status::failed(status::code::ended_early);
+		}
+		size_ = static_cast<std::uint64_t>(size);
+		return {};
+	}
+
+	std::size_t file_source::read(char* into, std::size_t count)
+	{
+		const auto got = file_.is_open() ? file_.sgetn(into, static_cast<std::streamsize>(count)) : 0;
+		return got > 0 ? static_cast<std::size_t>(got) : 0;
+	}
+
+	std::size_t memory_source::read(char* into, std::size_t count)
+	{
+		const auto got = std::min(count, bytes_.size());
+		if (got > 0) {
+			std::memcpy(into, bytes_.data(), got);
+			bytes_.remove_prefix(got);
+		}
+		return got;
+	}
+
+	reader::reader(byte_source& source) :
+	    source_(source),
+	    unread_(source.size()),
+	    block_(new char[kBlockSize + kTail]())
+	{
+	}
+
+	bool reader::refill(const std::source_location& site)
+	{
+		const auto got = state_.ok() ? source_.read(block_.get(), kBlockSize) : 0;
+		if (got == 0) {
+			if (state_.ok()) {
+				state_ = status::failed(status::code::ended_early, site);
+			}
+			return false;
+		}
+		unread_ -= std::min(unread_, static_cast<std::uint64_t>(got));
+		next_ = block_.get();
+		end_ = next_ + got;
+		return true;
+	}
+
+	void reader::read_slow(void* destination, std::size_t count)
+	{
+		auto* out = static_cast<char*>(destination);
+		while (count > 0) {
+			if (next_ == end_ && !refill()) {
+				std::memset(out, 0, count);
+				return;
+			}
+			const auto take = std::min(count, static_cast<std::size_t>(end_ - next_));
+			std::memcpy(out, next_, take);
+			next_ += take;
+			out += take;
+			count -= take;
+		}
+	}
+
+	void reader::skip(std::size_t count)
+	{
+		while (count > 0) {
+			if (next_ == end_ && !refill()) {
+				return;
+			}
+			const auto take = std::min(count, static_cast<std::size_t>(end_ - next_));
+			next_ += take;
+			count -= take;
+		}
+	}
+
+	status read_header(reader& in, header_t& header)
+	{
+		const auto format = in.read<std::int32_t>();
+		if (!in.state().ok()) {
+			return in.state();
+		}
+		if (format != kFormatVersion) {
+			return status::unsupported(static_cast<std::uint32_t>(format));
+		}
+		header.version.major = static_cast<std::uint16_t>(in.read<std::int32_t>());
+		header.version.minor = static_cast<std::uint16_t>(in.read<std::int32_t>());
+		header.version.patch = static_cast<std::uint16_t>(in.read<std::int32_t>());
+		header.version.build = static_cast<std::uint16_t>(in.read<std::int32_t>());
+
+		const auto name_length = in.read<std::int32_t>();
+		if (!in.state().ok()) {
+			return in.state();
+		}
+		if (name_length < 0) {
+			return status::failed(status::code::negative_name_length);
+		}
+		const auto kept = std::min<std::size_t>(static_cast<std::size_t>(name_length), sizeof header.name - 1);
+		for (std::size_t i = 0; i < kept; ++i) {
+			header.name[i] = in.read<char>();
+		}
+		header.name[kept] = '\0';
+		in.skip(static_cast<std::size_t>(name_length) - kept);
+
+		header.pointer_size = in.read<std::int32_t>();
+		header.address_count = in.read<std::uint32_t>();
+		return in.state();
+	}
+
+	status check_record_count(const header_t& header, const reader& in)
+	{
+		if (header.address_count == 0) {
+			return status::failed(status::code::no_records);
+		}
+		if (header.address_count > in.remaining()) {
+			return status::failed(status::code::too_many_records);
+		}
+		return {};
+	}
+
+	status read_records(reader& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
+	{
+		static_assert(reader::kTail >= sizeof(std::uint64_t));
+		static_assert(reader::kMaxTake >= 8 + 8, "the widest id and offset fields");
+		const std::uint64_t pointer_size = static_cast<std::uint32_t>(header.pointer_size);
+		std::uint64_t id = 0;
+		std::uint64_t offset = 0;
+		in_order = true;
+		for (auto& entry : table.first(header.address_count)) {
+			// Type byte: id code in bits 0-3, offset code in bits 4-6, scale flag in bit 7.
+			const auto type = in.read<std::uint8_t>();
+			if ((type & 0x0F) > 7) {
+				return status::failed(status::code::unhandled_type);
+			}
+			const auto& id_code = kCodes[type & 0x07];
+			const auto& offset_code = kCodes[type >> 4 & 7];
+			const auto* fields = in.take(id_code.width + offset_code.width);
+
+			const auto next_id = decode_field(id_code, id, fields);
+			in_order &= next_id >= id;
+			id = next_id;
+			if (type & 0x80) {
+				if (pointer_size == 0) {
+					return status::failed(status::code::scaled_without_pointer_size);
+				}
+				offset = decode_field(offset_code, offset / pointer_size, fields + id_code.width) * pointer_size;
+			} else {
+				offset = decode_field(offset_code, offset, fields + id_code.width);
+			}
+			entry = { id, offset };
+		}
+		// Past a short read every byte is zero, which decodes as a full record
+		// with no error, so the first error is the reader's.
+		return in.state();
+	}
+
+	void sort_by_id(std::span<id_offset_entry> table)
+	{
+		std::ranges::sort(table, {}, &id_offset_entry::id);
+	}
+
+	std::string library_file_name(const Version& game, Platform platform)
+	{
+		return fmt::format("versionlib-{}{}.bin", game.string("-"), platform == Platform::steam ? "" : "-1");
+	}
+
+	std::string missing_file_report(std::string_view path)
+	{
+		return fmt::format("Failed to find address library file: \n{}", path);
+	}
+
+	std::string version_mismatch_report(const Version& read_in)
+	{
+		return fmt::format("Address library version mismatch.\nRead-in: {}", read_in.string("."));
+	}
+
+	std::string id_not_found_report(std::uint64_t id)
+	{
+		return fmt::format(
+		    "Failed to find the id within the address library: {}\nCompiled IDDatabase version: {}\nThis means "
+		    "this script extender plugin is incompatible with the address library for this version of the game, and "
+		    "thus does not support it.",
+		    id, kFormatVersion);
+	}
+
+	stop_report failure_report(const status& failed, std::string_view path, const Version& game, Platform platform,
+	    const std::source_location& loader)
+	{
+		switch (failed.what()) {
+		case status::code::cannot_open: return { "failed to open address library file", failed.site() };
+		case status::code::unsupported_format:
+			return { fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means "
+				                 "this script extender plugin is incompatible with the address library available for "
+				                 "this version of the game, and thus does not support it.",
+				         failed.format(), kFormatVersion),
+				failed.site() };
+		case status::code::unhandled_type: return { "unhandled type", failed.site() };
+		default: return { locate_failure_report(path, game, platform), loader };
+		}
+	}
+}

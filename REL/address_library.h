@@ -1,0 +1,239 @@
+#pragma once
+// The address library file (format 2) in one place: the bytes it is read from, its header, its records, the
+// sorted table they decode into, and what loading says for each way reading stops. No platform calls.
+#include "REL/Version.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace REL::database
+{
+	static_assert(std::endian::native == std::endian::little, "file fields are copied as they lie");
+
+	inline constexpr std::int32_t kFormatVersion = 2;
+
+	// The build a library file is named for; its number also names the shared table.
+	enum class Platform : std::int32_t
+	{
+		steam = 0,
+		microsoft_store = 1,
+	};
+
+	// One entry of the shared table; other plugins read this layout.
+	// Bytes: id (u64 LE) | offset (u64 LE)
+	struct id_offset_entry
+	{
+		std::uint64_t id;
+		std::uint64_t offset;
+	};
+	static_assert(sizeof(id_offset_entry) == 16);
+	static_assert(offsetof(id_offset_entry, id) == 0);
+	static_assert(offsetof(id_offset_entry, offset) == 8);
+
+	// How a reading step ended: ok, or its error and the check it arose at.
+	class [[nodiscard]] status
+	{
+	public:
+		enum class code
+		{
+			ok,
+			cannot_open,                  // the file does not open
+			ended_early,                  // the bytes ended before a field, or could not be read
+			unsupported_format,           // format() is the file's format field
+			negative_name_length,         // the name cannot be skipped
+			no_records,                   // a count of zero
+			too_many_records,             // more than the rest of the file holds at a byte each
+			scaled_without_pointer_size,  // a scaled offset in a file with pointer size 0
+			unhandled_type,               // an id code above 7
+		};
+
+		status() = default;
+		static status failed(code what, const std::source_location& site = std::source_location::current()) noexcept
+		{
+			return { what, 0, site };
+		}
+		static status unsupported(
+		    std::uint32_t format, const std::source_location& site = std::source_location::current()) noexcept
+		{
+			return { code::unsupported_format, format, site };
+		}
+
+		[[nodiscard]] bool ok() const noexcept { return code_ == code::ok; }
+		[[nodiscard]] code what() const noexcept { return code_; }
+		[[nodiscard]] std::uint32_t format() const noexcept { return format_; }
+		[[nodiscard]] const std::source_location& site() const noexcept { return site_; }
+
+	private:
+		status(code what, std::uint32_t format, const std::source_location& site) noexcept :
+		    code_(what),
+		    format_(format),
+		    site_(site)
+		{
+		}
+
+		code code_ { code::ok };
+		std::uint32_t format_ { 0 };
+		std::source_location site_ {};
+	};
+
+	// Where the reader's bytes come from.
+	class byte_source
+	{
+	public:
+		virtual ~byte_source() = default;
+		// All the bytes, read or not.
+		[[nodiscard]] virtual std::uint64_t size() const noexcept = 0;
+		// Copies up to count of the next bytes; how many, 0 once they end or cannot be read.
+		virtual std::size_t read(char* into, std::size_t count) = 0;
+	};
+
+	// A file's bytes, shared with any other reader or writer of the file.
+	class file_source final : public byte_source
+	{
+	public:
+		// cannot_open, or ended_early when the file's size cannot be read.
+		status open(const std::filesystem::path& path);
+		[[nodiscard]] std::uint64_t size() const noexcept override { return size_; }
+		std::size_t read(char* into, std::size_t count) override;
+
+	private:
+		std::filebuf file_;
+		std::uint64_t size_ { 0 };
+	};
+
+	// Bytes already in memory, which outlive the reader.
+	class memory_source final : public byte_source
+	{
+	public:
+		explicit memory_source(std::string_view bytes) noexcept : bytes_(bytes), size_(bytes.size()) {}
+		[[nodiscard]] std::uint64_t size() const noexcept override { return size_; }
+		std::size_t read(char* into, std::size_t count) override;
+
+	private:
+		std::string_view bytes_;  // not yet read
+		std::uint64_t size_;
+	};
+
+	// Reads a source in large blocks. The first short read sets state() to
+	// ended_early; from then on every read gives zeros, so a run of reads needs
+	// one check at its end.
+	class reader
+	{
+	public:
+		explicit reader(byte_source& source);
+
+		template <class T>
+		T read()
+		{
+			T value;
+			if (static_cast<std::size_t>(end_ - next_) >= sizeof value) [[likely]] {
+				std::memcpy(&value, next_, sizeof value);
+				next_ += sizeof value;
+			} else {
+				read_slow(&value, sizeof value);
+			}
+			return value;
+		}
+
+		// The next count bytes, at most kMaxTake, consumed. At least kTail readable
+		// bytes follow them, so a field can be loaded whole and cut to its width.
+		static constexpr std::size_t kMaxTake = 16;
+		static constexpr std::size_t kTail = 8;
+		const unsigned char* take(std::size_t count)
+		{
+			if (static_cast<std::size_t>(end_ - next_) >= count) [[likely]] {
+				const auto* bytes = reinterpret_cast<const unsigned char*>(next_);
+				next_ += count;
+				return bytes;
+			}
+			read_slow(staging_, count);
+			return reinterpret_cast<const unsigned char*>(staging_);
+		}
+
+		void skip(std::size_t count);
+
+		// The source's bytes not yet read.
+		[[nodiscard]] std::uint64_t remaining() const noexcept
+		{
+			return unread_ + static_cast<std::uint64_t>(end_ - next_);
+		}
+
+		[[nodiscard]] const status& state() const noexcept { return state_; }
+
+	private:
+		void read_slow(void* destination, std::size_t count);
+		bool refill(const std::source_location& site = std::source_location::current());
+
+		byte_source& source_;
+		std::uint64_t unread_;  // in the source, past the block
+		std::unique_ptr<char[]> block_;
+		const char* next_ { nullptr };
+		const char* end_ { nullptr };
+		status state_;
+		char staging_[kMaxTake + kTail] {};
+	};
+
+	struct header_t
+	{
+		char name[20] {};  // at most 19 bytes of the file's name, zero-terminated
+		Version version;
+		std::int32_t pointer_size { 0 };
+		std::uint32_t address_count { 0 };
+	};
+
+	// Reads the fields in file order and checks the format.
+	status read_header(reader& in, header_t& header);
+
+	// Refuses a count of zero, or one that the rest of the source cannot hold at
+	// a byte per record: before any memory is set aside for the records, from a
+	// reader that stands just after the header.
+	status check_record_count(const header_t& header, const reader& in);
+
+	// Decodes the header's address_count records, from a reader that stands just
+	// after the header, into the table (which holds that many entries), in file
+	// order. in_order tells whether the ids came ascending, as files normally
+	// have them, so the table needs no sort.
+	status read_records(reader& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order);
+
+	// Sorted by id, the table answers find_id.
+	void sort_by_id(std::span<id_offset_entry> table);
+
+	// The entry with exactly this id in a table sorted by id, or null: no lock, no allocation.
+	[[nodiscard]] inline const id_offset_entry* find_id(
+	    std::span<const id_offset_entry> table, std::uint64_t id) noexcept
+	{
+		const auto found = std::ranges::lower_bound(table, id, {}, &id_offset_entry::id);
+		return found != table.end() && found->id == id ? &*found : nullptr;
+	}
+
+	// versionlib-1-10-31-0.bin for a Steam build, versionlib-1-10-31-0-1.bin for any other.
+	std::string library_file_name(const Version& game, Platform platform);
+
+	// What loading says when it stops; paths are UTF-8, as the report reads its message.
+	std::string missing_file_report(std::string_view path);
+	std::string version_mismatch_report(const Version& read_in);
+	std::string id_not_found_report(std::uint64_t id);
+
+	struct stop_report
+	{
+		std::string message;
+		std::source_location site;
+	};
+
+	// The one place a failed reading becomes its report. The reader's own check
+	// is named for a file that does not open, an unsupported format and an
+	// unhandled type; any other error means this is not the file for the game,
+	// told at the loader's site with the path, the game version and the platform.
+	stop_report failure_report(const status& failed, std::string_view path, const Version& game, Platform platform,
+	    const std::source_location& loader = std::source_location::current());
+}
