@@ -1,4 +1,4 @@
-#include "tests/native/fake_report.h"
+#include "tests/support/fake_report.h"
 
 #include "support/report.h"
 
