@@ -4,8 +4,8 @@
 #include "REL/IDDatabase.h"
 #include "REL/id_table.h"
 #include "support/deferred_report.h"
+#include "support/throwing_report.h"
 #include "tests/support/addrlib_writer.h"
-#include "tests/support/fake_report.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
+#include "support/throwing_report.h"
 #include "tests/native/addrlib_files.h"
 #include "tests/support/addrlib_writer.h"
-#include "tests/support/fake_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SFSE/Trampoline.h"
 
+#include "support/throwing_report.h"
 #include "tests/native/fake_memory.h"
-#include "tests/support/fake_report.h"
 #include "tests/support/log_capture.h"
 
 #include <fmt/format.h>

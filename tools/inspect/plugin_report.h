@@ -1,12 +1,9 @@
 #pragma once
-// In the tool the plugin's fatal report throws instead of ending the process,
-// so the shared reading code can be asked what the plugin would say.
-#include <stdexcept>
+// The inspector's name for the plugin's fatal report, which the tool's reading
+// code throws rather than ending the process.
+#include "support/throwing_report.h"
 
 namespace inspect
 {
-	struct PluginReport : std::runtime_error
-	{
-		using std::runtime_error::runtime_error;
-	};
+	using PluginReport = FatalReport;
 }

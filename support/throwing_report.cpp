@@ -1,4 +1,4 @@
-#include "tools/inspect/plugin_report.h"
+#include "support/throwing_report.h"
 
 #include "support/report.h"
 
@@ -6,5 +6,5 @@
 
 void report_and_terminate(std::string_view message, const std::source_location&)
 {
-	throw inspect::PluginReport { std::string { message } };
+	throw FatalReport { std::string { message } };
 }
