@@ -5,6 +5,9 @@
 
 namespace game_paths
 {
+	// Below the install folder: the address library files and the settings file.
+	inline constexpr std::string_view kPluginsFolder = "Data\\SFSE\\Plugins";
+
 	// Below Documents, or below the install folder when the log cannot go there.
 	inline constexpr std::wstring_view kLogFolder = L"My Games\\Starfield\\SFSE\\Logs";
 }
