@@ -6,6 +6,7 @@
 #include "REL/id_table.h"
 #include "REL/shared_table_name.h"
 #include "support/deferred_report.h"
+#include "support/game_paths.h"
 #include "support/path_query.h"
 #include "support/report.h"
 #include "support/text.h"
@@ -90,7 +91,7 @@ namespace REL
 		} else {
 			_platform = 1;
 		}
-		path /= "Data\\SFSE\\Plugins";
+		path /= game_paths::kPluginsFolder;
 		path /= database::library_file_name(Module::get().version(), _is_steam);
 		if (query_path(path).state != PathQuery::State::present) {
 			// The report reads its message as UTF-8, so the path goes in as UTF-8.
