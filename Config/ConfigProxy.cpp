@@ -1,6 +1,7 @@
 #include "Config/ConfigProxy.h"
 
 #include "Config/Ini.h"
+#include "support/game_paths.h"
 
 #include <fmt/format.h>
 
@@ -11,9 +12,6 @@ namespace DKUtil::Config::detail
 {
 	namespace
 	{
-		// Ends in a backslash, so joining a file name to it adds nothing between them.
-		constexpr std::string_view kConfigFolder = "Data\\SFSE\\Plugins\\";
-
 		std::uint32_t next_parser_id() noexcept
 		{
 			static std::atomic<std::uint32_t> counter { 0 };
@@ -23,7 +21,7 @@ namespace DKUtil::Config::detail
 
 	ConfigProxy::ConfigProxy(std::string_view file_name) :
 	    _id(next_parser_id()),
-	    _filepath(fmt::format("{}{}", kConfigFolder, file_name)),
+	    _filepath(fmt::format("{}\\{}", game_paths::kPluginsFolder, file_name)),
 	    _parser(std::make_unique<Ini>(_id, _filepath, _map))
 	{
 	}

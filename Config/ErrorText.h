@@ -1,4 +1,6 @@
 #pragma once
+// The text for an errno value, part of the seam the platform-free code reports
+// through; each program links one implementation (see CMakeLists.txt).
 #include <span>
 
 namespace DKUtil::Config::detail

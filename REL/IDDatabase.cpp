@@ -4,6 +4,7 @@
 #include "REL/SharedTableLock.h"
 #include "REL/shared_table_name.h"
 #include "support/deferred_report.h"
+#include "support/game_paths.h"
 #include "support/path_query.h"
 #include "support/report.h"
 #include "support/text.h"
@@ -94,7 +95,7 @@ namespace REL
 		if (error) {
 			report_and_terminate("Failed to read the current directory.");
 		}
-		path /= "Data\\SFSE\\Plugins";
+		path /= game_paths::kPluginsFolder;
 		path /= database::library_file_name(game, platform);
 		if (query_path(path).state != PathQuery::State::present) {
 			// The report reads its message as UTF-8, so the path goes in as UTF-8.

@@ -182,7 +182,7 @@ namespace REL::database
 		const std::uint64_t pointer_size = static_cast<std::uint32_t>(header.pointer_size);
 		std::uint64_t id = 0;
 		std::uint64_t offset = 0;
-		in_order = true;
+		bool ascending = true;  // a local, which the stores to the table cannot alias
 		for (auto& entry : table.first(header.address_count)) {
 			// Type byte: id code in bits 0-3, offset code in bits 4-6, scale flag in bit 7.
 			const auto type = in.read<std::uint8_t>();
@@ -194,7 +194,7 @@ namespace REL::database
 			const auto* fields = in.take(id_code.width + offset_code.width);
 
 			const auto next_id = decode_field(id_code, id, fields);
-			in_order &= next_id >= id;
+			ascending &= next_id >= id;
 			id = next_id;
 			if (type & 0x80) {
 				if (pointer_size == 0) {
@@ -206,6 +206,7 @@ namespace REL::database
 			}
 			entry = { id, offset };
 		}
+		in_order = ascending;
 		// Past a short read every byte is zero, which decodes as a full record
 		// with no error, so the first error is the reader's.
 		return in.state();

@@ -230,7 +230,7 @@ namespace REL::database
 		std::source_location site;
 	};
 
-	// The one place a failed reading becomes its report. The reader's own check
+	// The one place a failed (not ok) reading becomes its report. The reader's own check
 	// is named for a file that does not open, an unsupported format and an
 	// unhandled type; any other error means this is not the file for the game,
 	// told at the loader's site with the path, the game version and the platform.

@@ -1,6 +1,6 @@
 #include "REL/Module.h"
 #include "SFSE/API.h"
-#include "SFSE/Log.h"
+#include "support/log_setup.h"
 #include "support/report.h"
 
 namespace SFSE

@@ -1,4 +1,6 @@
 #pragma once
+// The error prompt of the settings kit, part of the seam the platform-free code
+// reports through; each program links one implementation (see CMakeLists.txt).
 #include <source_location>
 #include <string_view>
 

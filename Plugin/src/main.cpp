@@ -8,7 +8,7 @@
 #include "SFSE/PluginVersionData.h"
 #include "SFSE/Trampoline.h"
 #include "support/log.h"
-#include "support/logger.h"
+#include "support/log_setup.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // at most 200 characters of a value.
 #include "Config/Ini.h"
 #include "Config/IniText.h"
-#include "tests/native/fake_prompt.h"
+#include "tests/support/fake_prompt.h"
 
 #include <spdlog/spdlog.h>
 

@@ -1,7 +1,7 @@
 #include "Config/ConfigProxy.h"
 #include "Config/Ini.h"
-#include "tests/native/fake_prompt.h"
-#include "tests/native/log_capture.h"
+#include "tests/support/fake_prompt.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "SFSE/API.h"
-#include "tests/native/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SFSE/Trampoline.h"
 
+#include "support/throwing_report.h"
 #include "tests/native/fake_memory.h"
-#include "tests/native/fake_report.h"
-#include "tests/native/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 

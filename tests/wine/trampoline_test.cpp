@@ -5,7 +5,7 @@
 #include "SFSE/BranchLayout.h"
 #include "SFSE/Trampoline.h"
 #include "SFSE/WindowsTrampolineMemory.h"
-#include "tests/native/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

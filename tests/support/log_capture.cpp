@@ -1,4 +1,4 @@
-#include "tests/native/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>

@@ -1,6 +1,8 @@
-#include "tests/native/fake_report.h"
+#include "support/throwing_report.h"
 
 #include "support/report.h"
+
+#include <string>
 
 void report_and_terminate(std::string_view message, const std::source_location&)
 {

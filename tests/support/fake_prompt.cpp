@@ -1,4 +1,4 @@
-#include "tests/native/fake_prompt.h"
+#include "tests/support/fake_prompt.h"
 
 #include "support/prompt.h"
 
