@@ -110,9 +110,9 @@ namespace REL
 		if (const auto opened = file.open(filename); !opened.ok()) {
 			stop_reading(opened, filename, version, platform);
 		}
-		database::reader in { file };
+		database::istream_t in { file };
 		database::header_t header;
-		if (const auto read = database::read_header(in, header); !read.ok()) {
+		if (const auto read = database::header_t::read(in, header); !read.ok()) {
 			stop_reading(read, filename, version, platform);
 		}
 		if (header.version != version) {
@@ -136,7 +136,7 @@ namespace REL
 		}
 	}
 
-	database::status IDDatabase::attach_or_build(database::reader& in, const database::header_t& header,
+	database::status IDDatabase::attach_or_build(database::istream_t& in, const database::header_t& header,
 	    const std::wstring& mapping_name, const std::string& lock_name)
 	{
 		const std::uint64_t size = std::uint64_t { header.address_count } * sizeof(database::id_offset_entry);
@@ -182,7 +182,7 @@ namespace REL
 		}
 		const std::span table { static_cast<database::id_offset_entry*>(_mapping.view), header.address_count };
 		bool in_order = false;
-		if (const auto decoded = database::read_records(in, header, table, in_order); !decoded.ok()) {
+		if (const auto decoded = database::unpack_file(in, header, table, in_order); !decoded.ok()) {
 			return decoded;
 		}
 		if (!in_order) {

@@ -33,7 +33,7 @@ namespace REL
 		// Returns once the table is ready; any failure ends the process.
 		void load_file(const std::wstring& filename, const Version& version, database::Platform platform);
 		// Under the named lock: the table another plugin shared, or this file's, decoded and sorted.
-		database::status attach_or_build(database::reader& in, const database::header_t& header,
+		database::status attach_or_build(database::istream_t& in, const database::header_t& header,
 		    const std::wstring& mapping_name, const std::string& lock_name);
 		void close_mapping() noexcept;
 

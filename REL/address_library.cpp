@@ -81,14 +81,14 @@ namespace REL::database
 		return got;
 	}
 
-	reader::reader(byte_source& source) :
+	istream_t::istream_t(byte_source& source) :
 	    source_(source),
 	    unread_(source.size()),
 	    block_(new char[kBlockSize + kTail]())
 	{
 	}
 
-	bool reader::refill(const std::source_location& site)
+	bool istream_t::refill(const std::source_location& site)
 	{
 		const auto got = state_.ok() ? source_.read(block_.get(), kBlockSize) : 0;
 		if (got == 0) {
@@ -103,7 +103,7 @@ namespace REL::database
 		return true;
 	}
 
-	void reader::read_slow(void* destination, std::size_t count)
+	void istream_t::read_slow(void* destination, std::size_t count)
 	{
 		auto* out = static_cast<char*>(destination);
 		while (count > 0) {
@@ -119,7 +119,7 @@ namespace REL::database
 		}
 	}
 
-	void reader::skip(std::size_t count)
+	void istream_t::skip(std::size_t count)
 	{
 		while (count > 0) {
 			if (next_ == end_ && !refill()) {
@@ -131,7 +131,7 @@ namespace REL::database
 		}
 	}
 
-	status read_header(reader& in, header_t& header)
+	status header_t::read(istream_t& in, header_t& header)
 	{
 		const auto format = in.read<std::int32_t>();
 		if (!in.state().ok()) {
@@ -164,7 +164,7 @@ namespace REL::database
 		return in.state();
 	}
 
-	status check_record_count(const header_t& header, const reader& in)
+	status check_record_count(const header_t& header, const istream_t& in)
 	{
 		if (header.address_count == 0) {
 			return status::failed(status::code::no_records);
@@ -175,10 +175,10 @@ namespace REL::database
 		return {};
 	}
 
-	status read_records(reader& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
+	status unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
 	{
-		static_assert(reader::kTail >= sizeof(std::uint64_t));
-		static_assert(reader::kMaxTake >= 8 + 8, "the widest id and offset fields");
+		static_assert(istream_t::kTail >= sizeof(std::uint64_t));
+		static_assert(istream_t::kMaxTake >= 8 + 8, "the widest id and offset fields");
 		const std::uint64_t pointer_size = static_cast<std::uint32_t>(header.pointer_size);
 		std::uint64_t id = 0;
 		std::uint64_t offset = 0;

@@ -127,10 +127,10 @@ namespace REL::database
 	// Reads a source in large blocks. The first short read sets state() to
 	// ended_early; from then on every read gives zeros, so a run of reads needs
 	// one check at its end.
-	class reader
+	class istream_t
 	{
 	public:
-		explicit reader(byte_source& source);
+		explicit istream_t(byte_source& source);
 
 		template <class T>
 		T read()
@@ -189,21 +189,21 @@ namespace REL::database
 		Version version;
 		std::int32_t pointer_size { 0 };
 		std::uint32_t address_count { 0 };
-	};
 
-	// Reads the fields in file order and checks the format.
-	status read_header(reader& in, header_t& header);
+		// Reads the fields in file order and checks the format.
+		static status read(istream_t& in, header_t& header);
+	};
 
 	// Refuses a count of zero, or one that the rest of the source cannot hold at
 	// a byte per record: before any memory is set aside for the records, from a
 	// reader that stands just after the header.
-	status check_record_count(const header_t& header, const reader& in);
+	status check_record_count(const header_t& header, const istream_t& in);
 
 	// Decodes the header's address_count records, from a reader that stands just
 	// after the header, into the table (which holds that many entries), in file
 	// order. in_order tells whether the ids came ascending, as files normally
 	// have them, so the table needs no sort.
-	status read_records(reader& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order);
+	status unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order);
 
 	// Sorted by id, the table answers find_id.
 	void sort_by_id(std::span<id_offset_entry> table);

@@ -74,13 +74,13 @@ namespace
 	{
 		REL::database::file_source file;
 		bool ok = file.open(path).ok();
-		REL::database::reader in { file };
+		REL::database::istream_t in { file };
 		REL::database::header_t header;
-		ok = ok && REL::database::read_header(in, header).ok();
+		ok = ok && REL::database::header_t::read(in, header).ok();
 		const std::unique_ptr<id_offset_entry[]> table { new id_offset_entry[header.address_count] };
 		const std::span<id_offset_entry> view { table.get(), header.address_count };
 		bool in_order = false;
-		if (!ok || !REL::database::read_records(in, header, view, in_order).ok()) {
+		if (!ok || !REL::database::unpack_file(in, header, view, in_order).ok()) {
 			std::abort();
 		}
 		if (!in_order) {

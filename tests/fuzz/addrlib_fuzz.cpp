@@ -33,9 +33,9 @@ namespace
 	Decoded decode(std::string_view bytes)
 	{
 		database::memory_source source { bytes };
-		database::reader in { source };
+		database::istream_t in { source };
 		Decoded decoded;
-		decoded.result = database::read_header(in, decoded.header);
+		decoded.result = database::header_t::read(in, decoded.header);
 		if (!decoded.result.ok()) {
 			return decoded;
 		}
@@ -47,7 +47,7 @@ namespace
 		// A count the bytes cannot hold has been refused before any memory is set aside for it.
 		require(decoded.header.address_count > 0 && decoded.header.address_count <= bytes.size());
 		decoded.table.resize(decoded.header.address_count);
-		decoded.result = database::read_records(in, decoded.header, decoded.table, decoded.in_order);
+		decoded.result = database::unpack_file(in, decoded.header, decoded.table, decoded.in_order);
 		return decoded;
 	}
 

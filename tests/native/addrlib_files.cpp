@@ -13,15 +13,15 @@ namespace addrlib_files
 
 		Decoded decode_from(database::byte_source& source)
 		{
-			database::reader in { source };
+			database::istream_t in { source };
 			Decoded decoded;
-			decoded.result = database::read_header(in, decoded.header);
+			decoded.result = database::header_t::read(in, decoded.header);
 			if (decoded.result.ok()) {
 				decoded.result = database::check_record_count(decoded.header, in);
 			}
 			if (decoded.result.ok()) {
 				decoded.entries.resize(decoded.header.address_count);
-				decoded.result = database::read_records(in, decoded.header, decoded.entries, decoded.in_order);
+				decoded.result = database::unpack_file(in, decoded.header, decoded.entries, decoded.in_order);
 			}
 			if (decoded.result.ok()) {
 				EXPECT_EQ(in.remaining(), 0u) << "bytes left after the last record";

@@ -389,14 +389,14 @@ TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
 
 	REL::database::file_source file;
 	ASSERT_TRUE(file.open(path).ok());
-	REL::database::reader in { file };
+	REL::database::istream_t in { file };
 	REL::database::header_t header;
-	ASSERT_TRUE(REL::database::read_header(in, header).ok());
+	ASSERT_TRUE(REL::database::header_t::read(in, header).ok());
 	EXPECT_EQ(header.version, (REL::Version { 1, 10, 31, 0 }));
 	ASSERT_EQ(header.address_count, 7u);
 	std::vector<REL::database::id_offset_entry> table(7);
 	bool in_order = false;
-	ASSERT_TRUE(REL::database::read_records(in, header, table, in_order).ok());
+	ASSERT_TRUE(REL::database::unpack_file(in, header, table, in_order).ok());
 	std::vector<std::uint64_t> ids;
 	for (const auto& entry : table) {
 		ids.push_back(entry.id);

@@ -65,12 +65,12 @@ namespace
 	{
 		REL::database::file_source file;
 		EXPECT_TRUE(file.open(library).ok());
-		REL::database::reader in { file };
+		REL::database::istream_t in { file };
 		REL::database::header_t header;
-		EXPECT_TRUE(REL::database::read_header(in, header).ok());
+		EXPECT_TRUE(REL::database::header_t::read(in, header).ok());
 		std::vector<REL::database::id_offset_entry> table(header.address_count);
 		bool in_order = false;
-		EXPECT_TRUE(REL::database::read_records(in, header, table, in_order).ok());
+		EXPECT_TRUE(REL::database::unpack_file(in, header, table, in_order).ok());
 		std::vector<addrlib_writer::Entry> entries;
 		for (const auto& entry : table) {
 			entries.push_back({ entry.id, entry.offset });

@@ -48,9 +48,9 @@ namespace inspect
 		const auto start = std::chrono::steady_clock::now();
 		database::file_source source;
 		auto result = source.open(file.path);
-		database::reader in { source };
+		database::istream_t in { source };
 		if (result.ok()) {
-			result = database::read_header(in, reading.header);
+			result = database::header_t::read(in, reading.header);
 			reading.header_read = result.ok();
 		}
 		if (result.ok()) {
@@ -58,7 +58,7 @@ namespace inspect
 		}
 		if (result.ok()) {
 			reading.table.resize(reading.header.address_count);
-			result = database::read_records(in, reading.header, reading.table, reading.in_order);
+			result = database::unpack_file(in, reading.header, reading.table, reading.in_order);
 		}
 		if (!result.ok()) {
 			reading.report = database::failure_report(result, report_path(file.path), game, file.platform).message;
