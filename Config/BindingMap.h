@@ -1,4 +1,5 @@
 #pragma once
+// The settings file's keys and the settings bound to them.
 #include "Config/Data.h"
 
 #include <string_view>

@@ -1,4 +1,5 @@
 #pragma once
+// One settings file of the plugin: where it lives, its parser and its bound keys.
 #include "Config/BindingMap.h"
 #include "Config/Data.h"
 #include "Config/IParser.h"

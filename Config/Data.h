@@ -1,4 +1,5 @@
 #pragma once
+// A setting: its type, key, section and value.
 #include "Config/DataType.h"
 
 #include <string>

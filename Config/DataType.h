@@ -1,4 +1,5 @@
 #pragma once
+// The value types a setting can hold, and their names for messages.
 #include <cstdint>
 #include <string_view>
 

@@ -1,4 +1,5 @@
 #pragma once
+// What every settings file format offers the proxy: parse, generate, write.
 #include <string_view>
 
 namespace DKUtil::Config::detail

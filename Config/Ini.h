@@ -1,4 +1,5 @@
 #pragma once
+// The INI settings file format.
 #include "Config/BindingMap.h"
 #include "Config/IParser.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// A settings file's bytes turned into the UTF-8 text the INI store reads.
 #include <string>
 #include <string_view>
 

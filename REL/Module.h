@@ -1,4 +1,5 @@
 #pragma once
+// The game module: its base, segments, version and file name.
 #include "REL/Segment.h"
 #include "REL/Version.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The PE header layouts, and the segments a module's section headers give.
 #include "REL/Segment.h"
 
 #include <cstddef>

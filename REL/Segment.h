@@ -1,4 +1,5 @@
 #pragma once
+// The kinds of a module's segments and the span each one covers.
 #include <array>
 #include <cstddef>
 #include <cstdint>

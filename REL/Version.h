@@ -1,4 +1,5 @@
 #pragma once
+// A four-part product version, as the game and the address library carry it.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,4 +1,5 @@
 #pragma once
+// Reading a dotted version text such as a version resource holds.
 #include "REL/Version.h"
 
 #include <optional>

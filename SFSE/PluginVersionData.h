@@ -1,4 +1,5 @@
 #pragma once
+// The version record the plugin exports for the host.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The user's Documents folder, where My Games lives.
 #include <filesystem>
 #include <optional>
 

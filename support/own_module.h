@@ -1,4 +1,5 @@
 #pragma once
+// The plugin's own DLL: its handle and file path.
 #include <windows.h>
 
 #include <string>

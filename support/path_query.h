@@ -1,4 +1,5 @@
 #pragma once
+// Whether something exists at a path, telling absence from failure.
 #include <windows.h>
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 #pragma once
+// Whether two paths are one folder, through links.
 #include <windows.h>
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 #pragma once
+// Source file paths shortened for reports and logs.
 #include <string>
 #include <string_view>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Text conversions between UTF-8, UTF-16 and the code page of file names.
 #include <optional>
 #include <string>
 #include <string_view>

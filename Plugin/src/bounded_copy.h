@@ -1,4 +1,5 @@
 #pragma once
+// Copying text into the game's fixed-size buffers without ever overrunning them.
 #include <cstdint>
 #include <string_view>
 

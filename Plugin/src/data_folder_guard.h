@@ -1,4 +1,5 @@
 #pragma once
+// The check for a second Data folder in My Games, run at preload.
 #include <source_location>
 
 // Ends the game with a message naming both Data folders when one exists in

@@ -1,4 +1,5 @@
 #pragma once
+// The game's install folder, captured once at preload for the path hooks.
 #include <string>
 
 // The game's install folder with one trailing backslash, in the code page of

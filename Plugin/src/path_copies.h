@@ -1,4 +1,5 @@
 #pragma once
+// What the patched call sites reach: paths built from the install folder.
 #include <cstdint>
 
 // Replacements for the game's own path builders: each writes a path under

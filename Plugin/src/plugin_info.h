@@ -1,4 +1,5 @@
 #pragma once
+// The plugin's name and version, and the game version it was made for.
 #include "Plugin/version.h"
 #include "REL/Version.h"
 

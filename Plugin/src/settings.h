@@ -1,4 +1,5 @@
 #pragma once
+// The plugin's one setting and its loading at preload.
 #include "Config/Data.h"
 
 // The Data folder guard's switch: "bMO2Compatibility" under "General" in
