@@ -1,7 +1,7 @@
 #pragma once
 // The address library file (format 2) in one place: the bytes it is read from, its header, its records, the
 // sorted table they decode into, and what loading says for each way reading stops. No platform calls.
-#include "REL/Version.h"
+#include "REL/version.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,8 +2,8 @@
 // The names other plugins find the decoded table and its lock under, for a
 // game version and platform. Header-only, so the stand-in and the tests name
 // the same objects.
-#include "REL/Version.h"
 #include "REL/address_library.h"
+#include "REL/version.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #include "support/log_setup.h"
 
-#include "SFSE/PluginVersionData.h"
+#include "SFSE/plugin_version_data.h"
 #include "support/documents.h"
 #include "support/game_paths.h"
 #include "support/log.h"

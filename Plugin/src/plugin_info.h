@@ -1,7 +1,7 @@
 #pragma once
 // The plugin's name and version, and the game version it was made for.
 #include "Plugin/version.h"
-#include "REL/Version.h"
+#include "REL/version.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "Plugin/src/settings.h"
 
-#include "Config/ConfigProxy.h"
+#include "Config/config_proxy.h"
 #include "support/path_query.h"
 
 DKUtil::Config::detail::Boolean bMO2Compatibility { "bMO2Compatibility", "General" };

@@ -1,6 +1,6 @@
 #pragma once
 // The plugin's one setting and its loading at preload.
-#include "Config/Data.h"
+#include "Config/data.h"
 
 // The Data folder guard's switch: "bMO2Compatibility" under "General" in
 // Data\SFSE\Plugins\Vantrel.ini. False until the file sets it at preload.

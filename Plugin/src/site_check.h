@@ -2,8 +2,8 @@
 // Whether a call site can be patched, and what the hooks report when it cannot:
 // shared by the hooks and the tools that predict them.
 #include "Plugin/src/call_sites.h"
-#include "REL/Segment.h"
-#include "REL/Version.h"
+#include "REL/segment.h"
+#include "REL/version.h"
 
 #include <cstdint>
 #include <string>

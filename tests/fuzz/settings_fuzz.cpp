@@ -2,8 +2,8 @@
 // load-failure prompt and applies nothing. Read from the file or from the same
 // text, it gives the same value and prompts; every prompt is UTF-8 and shows
 // at most 200 characters of a value.
-#include "Config/Ini.h"
-#include "Config/IniText.h"
+#include "Config/ini.h"
+#include "Config/ini_text.h"
 #include "tests/support/fake_prompt.h"
 
 #include <spdlog/spdlog.h>

@@ -1,5 +1,5 @@
-#include "Config/ConfigProxy.h"
-#include "Config/Ini.h"
+#include "Config/config_proxy.h"
+#include "Config/ini.h"
 #include "tests/support/fake_prompt.h"
 #include "tests/support/log_capture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A memory map the trampoline's search walks instead of the system's, threads
 // it is told of, and a record of what the trampoline asked of it.
-#include "SFSE/TrampolineMemory.h"
+#include "SFSE/trampoline_memory.h"
 
 #include <algorithm>
 #include <cstdint>

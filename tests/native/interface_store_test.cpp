@@ -1,4 +1,4 @@
-#include "SFSE/API.h"
+#include "SFSE/api.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -99,11 +99,11 @@ TEST(InterfaceStore, BindTakesTheHandleThenTheFourRecordsInIdOrder)
 
 	EXPECT_EQ(host.calls, (std::vector<std::string> { "handle", "query 1", "query 2", "query 3", "query 4" }));
 	EXPECT_TRUE(store.bound);
-	EXPECT_EQ(store.pluginHandle, 7u);
-	EXPECT_EQ(store.messagingInterface, &host.messaging);
-	EXPECT_EQ(store.trampolineInterface, &host.trampoline);
-	EXPECT_EQ(store.menuInterface, &host.menu);
-	EXPECT_EQ(store.taskInterface, &host.task);
+	EXPECT_EQ(store.plugin_handle, 7u);
+	EXPECT_EQ(store.messaging_interface, &host.messaging);
+	EXPECT_EQ(store.trampoline_interface, &host.trampoline);
+	EXPECT_EQ(store.menu_interface, &host.menu);
+	EXPECT_EQ(store.task_interface, &host.task);
 }
 
 TEST(InterfaceStore, ASecondBindKeepsTheFirstHostsValues)
@@ -115,11 +115,11 @@ TEST(InterfaceStore, ASecondBindKeepsTheFirstHostsValues)
 	store.bind(&second.load);
 
 	EXPECT_TRUE(second.calls.empty());
-	EXPECT_EQ(store.pluginHandle, 1u);
-	EXPECT_EQ(store.messagingInterface, &first.messaging);
-	EXPECT_EQ(store.trampolineInterface, &first.trampoline);
-	EXPECT_EQ(store.menuInterface, &first.menu);
-	EXPECT_EQ(store.taskInterface, &first.task);
+	EXPECT_EQ(store.plugin_handle, 1u);
+	EXPECT_EQ(store.messaging_interface, &first.messaging);
+	EXPECT_EQ(store.trampoline_interface, &first.trampoline);
+	EXPECT_EQ(store.menu_interface, &first.menu);
+	EXPECT_EQ(store.task_interface, &first.task);
 }
 
 TEST(InterfaceStore, MissingRecordsStayNullInSilence)
@@ -131,11 +131,11 @@ TEST(InterfaceStore, MissingRecordsStayNullInSilence)
 	store.bind(&host.load);
 
 	EXPECT_TRUE(log.lines().empty());
-	EXPECT_EQ(store.pluginHandle, 7u);
-	EXPECT_EQ(store.messagingInterface, nullptr);
-	EXPECT_EQ(store.trampolineInterface, nullptr);
-	EXPECT_EQ(store.menuInterface, nullptr);
-	EXPECT_EQ(store.taskInterface, nullptr);
+	EXPECT_EQ(store.plugin_handle, 7u);
+	EXPECT_EQ(store.messaging_interface, nullptr);
+	EXPECT_EQ(store.trampoline_interface, nullptr);
+	EXPECT_EQ(store.menu_interface, nullptr);
+	EXPECT_EQ(store.task_interface, nullptr);
 }
 
 TEST(InterfaceStore, OnlyARecordNewerThanItsDefinitionIsLoggedAndItIsStillUsed)
@@ -167,10 +167,10 @@ TEST(InterfaceStore, OnlyARecordNewerThanItsDefinitionIsLoggedAndItIsStillUsed)
 		store.bind(&host.load);
 
 		EXPECT_EQ(log.lines(), std::vector<std::string>(warnings, kOutOfDate));
-		EXPECT_EQ(store.messagingInterface, &host.messaging);
-		EXPECT_EQ(store.trampolineInterface, &host.trampoline);
-		EXPECT_EQ(store.menuInterface, &host.menu);
-		EXPECT_EQ(store.taskInterface, &host.task);
+		EXPECT_EQ(store.messaging_interface, &host.messaging);
+		EXPECT_EQ(store.trampoline_interface, &host.trampoline);
+		EXPECT_EQ(store.menu_interface, &host.menu);
+		EXPECT_EQ(store.task_interface, &host.task);
 	}
 }
 

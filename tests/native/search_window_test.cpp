@@ -1,4 +1,4 @@
-#include "SFSE/SearchWindow.h"
+#include "SFSE/search_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SFSE/Trampoline.h"
+#include "SFSE/trampoline.h"
 
 #include "support/throwing_report.h"
 #include "tests/native/fake_memory.h"

@@ -1,4 +1,4 @@
-#include "REL/Version.h"
+#include "REL/version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Natively there is no strerror_s: the text names the errno value, so tests
 // see which value was read.
-#include "Config/ErrorText.h"
+#include "Config/error_text.h"
 
 #include <fmt/format.h>
 

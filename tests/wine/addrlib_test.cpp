@@ -1,4 +1,4 @@
-#include "REL/IDDatabase.h"
+#include "REL/id_database.h"
 #include "tests/support/addrlib_writer.h"
 #include "tests/wine/harness.h"
 
@@ -210,7 +210,8 @@ TEST(AddressLibrary, MissingFileNamesThePathItLookedFor)
 			lookup(100);
 		};
 		EXPECT_EXIT(child(), ExitedWithCode(1),
-		    reports("REL/IDDatabase.cpp", "Failed to find address library file: \n" + install.file(platform).string()));
+		    reports(
+		        "REL/id_database.cpp", "Failed to find address library file: \n" + install.file(platform).string()));
 	}
 }
 
@@ -246,28 +247,28 @@ TEST(AddressLibrary, BadFilesEndTheProcessWithTheirReport)
 	};
 	const Install folder;  // for the paths the messages name
 	const Case cases[] = {
-		{ "version 1.10.30.0", Platform::steam, library(entries, old_version), "REL/IDDatabase.cpp",
+		{ "version 1.10.30.0", Platform::steam, library(entries, old_version), "REL/id_database.cpp",
 		    "Address library version mismatch.\nRead-in: 1.10.30.0" },
-		{ "version 1.10.31.1", Platform::steam, library(entries, other_build), "REL/IDDatabase.cpp",
+		{ "version 1.10.31.1", Platform::steam, library(entries, other_build), "REL/id_database.cpp",
 		    "Address library version mismatch.\nRead-in: 1.10.31.1" },
-		{ "count 2^31", Platform::steam, claiming(0x80000000u), "REL/IDDatabase.cpp",
+		{ "count 2^31", Platform::steam, claiming(0x80000000u), "REL/id_database.cpp",
 		    failed_to_locate(folder.file(Platform::steam), "Steam") },
-		{ "count 2^32-1", Platform::store, claiming(0xFFFFFFFFu), "REL/IDDatabase.cpp",
+		{ "count 2^32-1", Platform::store, claiming(0xFFFFFFFFu), "REL/id_database.cpp",
 		    failed_to_locate(folder.file(Platform::store), "Microsoft Store") },
-		{ "count 0", Platform::steam, claiming(0), "REL/IDDatabase.cpp",
+		{ "count 0", Platform::steam, claiming(0), "REL/id_database.cpp",
 		    failed_to_locate(folder.file(Platform::steam), "Steam") },
 		{ "format 1", Platform::steam, library(entries, format_1), "REL/address_library.cpp",
 		    "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script extender "
 		    "plugin is incompatible with the address library available for this version of the game, and thus does "
 		    "not support it." },
-		{ "header cut short", Platform::steam, library(entries).substr(0, 30), "REL/IDDatabase.cpp",
+		{ "header cut short", Platform::steam, library(entries).substr(0, 30), "REL/id_database.cpp",
 		    failed_to_locate(folder.file(Platform::steam), "Steam") },
-		{ "records cut short", Platform::store, records_cut, "REL/IDDatabase.cpp",
+		{ "records cut short", Platform::store, records_cut, "REL/id_database.cpp",
 		    failed_to_locate(folder.file(Platform::store), "Microsoft Store") },
-		{ "negative name length", Platform::steam, negative_name_length, "REL/IDDatabase.cpp",
+		{ "negative name length", Platform::steam, negative_name_length, "REL/id_database.cpp",
 		    failed_to_locate(folder.file(Platform::steam), "Steam") },
 		{ "scaled record with pointer size 0", Platform::steam,
-		    addrlib_writer::header_bytes(no_pointer_size, 2) + first_record + "\x91", "REL/IDDatabase.cpp",
+		    addrlib_writer::header_bytes(no_pointer_size, 2) + first_record + "\x91", "REL/id_database.cpp",
 		    failed_to_locate(folder.file(Platform::steam), "Steam") },
 		{ "id code 8", Platform::steam,
 		    addrlib_writer::header_bytes({}, 2) + first_record + addrlib_writer::record_bytes(0x18),
@@ -295,7 +296,7 @@ TEST(AddressLibrary, IdNotInTheTableEndsTheProcess)
 			lookup(200);
 			lookup(absent);
 		};
-		EXPECT_EXIT(child(), ExitedWithCode(1), reports("REL/IDDatabase.cpp", id_not_found(absent)));
+		EXPECT_EXIT(child(), ExitedWithCode(1), reports("REL/id_database.cpp", id_not_found(absent)));
 	}
 }
 

@@ -67,7 +67,7 @@ TEST(LongPath, ExecutableOverMaxPathEndsWithTheNullBaseReport)
 	const auto exe = deep.path() / "Starfield.exe";
 	fs::copy_file(game.root / "Starfield.exe", exe);
 	const auto run = game.run({ L"--plugin=" + (game.plugins() / "Vantrel.dll").wstring(), L"--no-steam" }, exe);
-	expect_one_report(run, "REL/Module.cpp", "failed to initializing module info with null module base");
+	expect_one_report(run, "REL/module.cpp", "failed to initializing module info with null module base");
 	EXPECT_TRUE(run.starting("query:").empty());
 }
 

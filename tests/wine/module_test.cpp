@@ -1,5 +1,5 @@
 #include "Plugin/version.h"
-#include "REL/Module.h"
+#include "REL/module.h"
 #include "support/text.h"
 #include "tests/wine/harness.h"
 
@@ -81,7 +81,7 @@ TEST(GameModule, AGameWithoutAVersionResourceEndsWithTheReport)
 	ASSERT_EQ(run.boxes.size(), 1u);
 	EXPECT_EQ(run.boxes[0].caption, "Vantrel.dll");
 	const auto& body = run.boxes[0].body;
-	EXPECT_NE(body.find("Module.cpp("), std::string::npos) << body;
+	EXPECT_NE(body.find("module.cpp("), std::string::npos) << body;
 	EXPECT_TRUE(
 	    body.ends_with("): Failed to read the game version from:\n" + utf8(game.root / "StarfieldNoVersion.exe")))
 	    << body;

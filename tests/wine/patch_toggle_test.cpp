@@ -1,9 +1,9 @@
 // The call patch while other threads run through the call: switched back and
 // forth between two destinations, each call must reach one of them, wherever
 // the call's displacement lies against a cache line.
-#include "SFSE/BranchLayout.h"
-#include "SFSE/Trampoline.h"
-#include "SFSE/WindowsTrampolineMemory.h"
+#include "SFSE/branch_layout.h"
+#include "SFSE/trampoline.h"
+#include "SFSE/windows_trampoline_memory.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -22,7 +22,7 @@ namespace
 	// The prompt names the kit's source file as this build recorded it.
 	std::string kit_source_file()
 	{
-		return (fs::path { __FILE__ }.parent_path().parent_path().parent_path() / "Config" / "Ini.cpp")
+		return (fs::path { __FILE__ }.parent_path().parent_path().parent_path() / "Config" / "ini.cpp")
 		    .generic_string();
 	}
 
@@ -54,7 +54,7 @@ namespace
 	// The prompt logs its detail at level critical, from the kit's own file, before the box.
 	void expect_critical_line(const harness::Run& run, std::string_view detail)
 	{
-		const auto record = run.log.find("][critical](Ini.cpp:");
+		const auto record = run.log.find("][critical](ini.cpp:");
 		ASSERT_NE(record, std::string::npos) << run.log;
 		EXPECT_NE(run.log.find(fmt::format(") {}\r\n", detail), record), std::string::npos) << run.log;
 	}
@@ -234,7 +234,7 @@ TEST(SettingsFile, TextEncodingsAndSpellingsAsTheGuardSeesThem)
 			EXPECT_EQ(run.exit_code, 1u);
 		}
 		if (!test.log.empty()) {
-			const auto record = run.log.find("][warning](Ini.cpp:");
+			const auto record = run.log.find("][warning](ini.cpp:");
 			ASSERT_NE(record, std::string::npos) << run.log;
 			EXPECT_NE(run.log.find(fmt::format(") {}\r\n", test.log), record), std::string::npos) << run.log;
 		}

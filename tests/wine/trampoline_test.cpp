@@ -1,10 +1,10 @@
 // The trampoline in this process, with the system's memory: this test
 // program's own code stands in for the game's.
-#include "REL/Module.h"
-#include "SFSE/API.h"
-#include "SFSE/BranchLayout.h"
-#include "SFSE/Trampoline.h"
-#include "SFSE/WindowsTrampolineMemory.h"
+#include "REL/module.h"
+#include "SFSE/api.h"
+#include "SFSE/branch_layout.h"
+#include "SFSE/trampoline.h"
+#include "SFSE/windows_trampoline_memory.h"
 #include "tests/support/log_capture.h"
 
 #include <fmt/format.h>

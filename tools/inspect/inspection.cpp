@@ -1,8 +1,8 @@
 #include "tools/inspect/inspection.h"
 
 #include "Plugin/src/plugin_info.h"
-#include "REL/VersionText.h"
 #include "REL/address_library.h"
+#include "REL/version_text.h"
 #include "tools/inspect/bad_input.h"
 #include "tools/inspect/version_resource.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Everything the tool learns about a game file and its address library, in the
 // order the plugin meets it, and the verdict.
-#include "REL/Version.h"
+#include "REL/version.h"
 #include "tools/inspect/library.h"
 #include "tools/inspect/pe_image.h"
 #include "tools/inspect/sites.h"

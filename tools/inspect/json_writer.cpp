@@ -6,65 +6,65 @@ namespace inspect
 {
 	void JsonWriter::before_value()
 	{
-		if (_after_key) {
-			_after_key = false;
+		if (after_key_) {
+			after_key_ = false;
 			return;
 		}
-		if (!_empty.empty()) {
-			if (!_empty.back()) {
-				_out += ',';
+		if (!empty_.empty()) {
+			if (!empty_.back()) {
+				out_ += ',';
 			}
-			_empty.back() = false;
+			empty_.back() = false;
 		}
 	}
 
 	void JsonWriter::quoted(std::string_view text)
 	{
-		_out += '"';
+		out_ += '"';
 		for (const char c : text) {
 			switch (c) {
-			case '"': _out += "\\\""; break;
-			case '\\': _out += "\\\\"; break;
-			case '\n': _out += "\\n"; break;
-			case '\t': _out += "\\t"; break;
+			case '"': out_ += "\\\""; break;
+			case '\\': out_ += "\\\\"; break;
+			case '\n': out_ += "\\n"; break;
+			case '\t': out_ += "\\t"; break;
 			default:
 				if (static_cast<unsigned char>(c) < 0x20) {
-					_out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+					out_ += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
 				} else {
-					_out += c;
+					out_ += c;
 				}
 			}
 		}
-		_out += '"';
+		out_ += '"';
 	}
 
 	JsonWriter& JsonWriter::begin_object()
 	{
 		before_value();
-		_out += '{';
-		_empty.push_back(true);
+		out_ += '{';
+		empty_.push_back(true);
 		return *this;
 	}
 
 	JsonWriter& JsonWriter::end_object()
 	{
-		_out += '}';
-		_empty.pop_back();
+		out_ += '}';
+		empty_.pop_back();
 		return *this;
 	}
 
 	JsonWriter& JsonWriter::begin_array()
 	{
 		before_value();
-		_out += '[';
-		_empty.push_back(true);
+		out_ += '[';
+		empty_.push_back(true);
 		return *this;
 	}
 
 	JsonWriter& JsonWriter::end_array()
 	{
-		_out += ']';
-		_empty.pop_back();
+		out_ += ']';
+		empty_.pop_back();
 		return *this;
 	}
 
@@ -72,8 +72,8 @@ namespace inspect
 	{
 		before_value();
 		quoted(name);
-		_out += ':';
-		_after_key = true;
+		out_ += ':';
+		after_key_ = true;
 		return *this;
 	}
 
@@ -87,28 +87,28 @@ namespace inspect
 	JsonWriter& JsonWriter::number(std::uint64_t value)
 	{
 		before_value();
-		_out += fmt::format("{}", value);
+		out_ += fmt::format("{}", value);
 		return *this;
 	}
 
 	JsonWriter& JsonWriter::decimal(double value)
 	{
 		before_value();
-		_out += fmt::format("{:.3f}", value);
+		out_ += fmt::format("{:.3f}", value);
 		return *this;
 	}
 
 	JsonWriter& JsonWriter::boolean(bool value)
 	{
 		before_value();
-		_out += value ? "true" : "false";
+		out_ += value ? "true" : "false";
 		return *this;
 	}
 
 	JsonWriter& JsonWriter::null()
 	{
 		before_value();
-		_out += "null";
+		out_ += "null";
 		return *this;
 	}
 }

@@ -22,14 +22,14 @@ namespace inspect
 		JsonWriter& boolean(bool value);
 		JsonWriter& null();
 
-		[[nodiscard]] const std::string& text() const noexcept { return _out; }
+		[[nodiscard]] const std::string& text() const noexcept { return out_; }
 
 	private:
 		void before_value();
 		void quoted(std::string_view text);
 
-		std::string _out;
-		std::vector<bool> _empty;  // per open object or array: nothing written in it yet
-		bool _after_key = false;
+		std::string out_;
+		std::vector<bool> empty_;  // per open object or array: nothing written in it yet
+		bool after_key_ = false;
 	};
 }

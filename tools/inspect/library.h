@@ -1,7 +1,7 @@
 #pragma once
 // The address library file the plugin would load for a game, read as it reads it.
-#include "REL/Version.h"
 #include "REL/address_library.h"
+#include "REL/version.h"
 
 #include <filesystem>
 #include <optional>

@@ -47,9 +47,9 @@ namespace inspect
 		}
 	}
 
-	PeImage::PeImage(std::vector<std::byte> bytes) : _file(std::move(bytes))
+	PeImage::PeImage(std::vector<std::byte> bytes) : file_(std::move(bytes))
 	{
-		const std::span<const std::byte> file { _file };
+		const std::span<const std::byte> file { file_ };
 		constexpr auto kNotPe = "not a PE file";
 		if (read<std::uint16_t>(file, 0) != kDosMagic) {
 			throw BadInput { kNotPe };
@@ -76,7 +76,7 @@ namespace inspect
 			const auto count = require(read<std::uint32_t>(file, optional_header + kDirectoryCountField),
 			    "the PE file ends inside its headers");
 			if (count > kResourceDirectory) {
-				_resources = require(read<DataDirectory>(file,
+				resources_ = require(read<DataDirectory>(file,
 				                         optional_header + kDirectories + kResourceDirectory * sizeof(DataDirectory)),
 				    "the PE file ends inside its headers");
 			}
@@ -84,25 +84,25 @@ namespace inspect
 
 		const auto first_section = optional_header + headers.optional_header_size;
 		for (std::size_t i = 0; i < headers.section_count; ++i) {
-			_sections.push_back(
+			sections_.push_back(
 			    require(read<REL::pe::SectionHeader>(file, first_section + i * sizeof(REL::pe::SectionHeader)),
 			        "the PE file ends inside its section table"));
 		}
-		for (const auto& section : _sections) {
+		for (const auto& section : sections_) {
 			if (std::uint64_t { section.raw_offset } + section.raw_size > file.size()) {
 				throw BadInput { "the PE file ends inside the data of its sections" };
 			}
 		}
-		_segments = REL::segments_of(_sections, 0);
+		segments_ = REL::segments_of(sections_, 0);
 	}
 
 	const REL::pe::SectionHeader* PeImage::section_of(std::uint64_t rva, std::size_t count) const
 	{
-		const auto found = std::ranges::find_if(_sections, [&](const auto& section) {
+		const auto found = std::ranges::find_if(sections_, [&](const auto& section) {
 			return rva >= section.virtual_address && rva - section.virtual_address <= mapped_size(section) &&
 			       mapped_size(section) - (rva - section.virtual_address) >= count;
 		});
-		return found == _sections.end() ? nullptr : &*found;
+		return found == sections_.end() ? nullptr : &*found;
 	}
 
 	std::optional<std::uint64_t> PeImage::file_offset(std::uint64_t rva) const
@@ -113,7 +113,7 @@ namespace inspect
 		}
 		const auto into = rva - section->virtual_address;
 		const std::uint64_t at = std::uint64_t { section->raw_offset } + into;
-		if (into >= section->raw_size || at >= _file.size()) {
+		if (into >= section->raw_size || at >= file_.size()) {
 			return std::nullopt;
 		}
 		return at;
@@ -131,7 +131,7 @@ namespace inspect
 			// The constructor saw every section's file data lie in the file.
 			const auto available = std::min<std::uint64_t>(section->raw_size - into, count);
 			std::copy_n(
-			    _file.begin() + static_cast<std::ptrdiff_t>(section->raw_offset + into), available, bytes.begin());
+			    file_.begin() + static_cast<std::ptrdiff_t>(section->raw_offset + into), available, bytes.begin());
 		}
 		return bytes;
 	}

@@ -1,7 +1,7 @@
 #pragma once
 // A PE32+ executable read as a file, never loaded: its section table and the
 // bytes the loader would map at each relative virtual address (RVA).
-#include "REL/SectionTable.h"
+#include "REL/section_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,14 +22,14 @@ namespace inspect
 		// Throws BadInput when the bytes are not a 64-bit PE file with a readable section table.
 		explicit PeImage(std::vector<std::byte> file);
 
-		[[nodiscard]] const std::vector<REL::pe::SectionHeader>& sections() const noexcept { return _sections; }
+		[[nodiscard]] const std::vector<REL::pe::SectionHeader>& sections() const noexcept { return sections_; }
 		// The segments as the plugin finds them, at base 0 so that addresses are RVAs.
-		[[nodiscard]] const REL::Segments& segments() const noexcept { return _segments; }
+		[[nodiscard]] const REL::Segments& segments() const noexcept { return segments_; }
 		[[nodiscard]] const REL::ModuleSegment& code() const noexcept
 		{
-			return _segments[static_cast<std::size_t>(REL::SegmentKind::text_exec)];
+			return segments_[static_cast<std::size_t>(REL::SegmentKind::text_exec)];
 		}
-		[[nodiscard]] DataDirectory resources() const noexcept { return _resources; }
+		[[nodiscard]] DataDirectory resources() const noexcept { return resources_; }
 
 		// Where the file holds the byte at the RVA, if it does.
 		[[nodiscard]] std::optional<std::uint64_t> file_offset(std::uint64_t rva) const;
@@ -40,9 +40,9 @@ namespace inspect
 	private:
 		const REL::pe::SectionHeader* section_of(std::uint64_t rva, std::size_t count) const;
 
-		std::vector<std::byte> _file;
-		std::vector<REL::pe::SectionHeader> _sections;
-		REL::Segments _segments {};
-		DataDirectory _resources {};
+		std::vector<std::byte> file_;
+		std::vector<REL::pe::SectionHeader> sections_;
+		REL::Segments segments_ {};
+		DataDirectory resources_ {};
 	};
 }

@@ -2,7 +2,7 @@
 
 #include "Plugin/src/site_check.h"
 #include "REL/address_library.h"
-#include "SFSE/BranchLayout.h"
+#include "SFSE/branch_layout.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the plugin finds at each of its seven call sites in a game file.
 #include "Plugin/src/call_sites.h"
-#include "REL/Version.h"
 #include "REL/address_library.h"
+#include "REL/version.h"
 #include "tools/inspect/pe_image.h"
 
 #include <array>

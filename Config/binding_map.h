@@ -1,6 +1,6 @@
 #pragma once
 // The settings file's keys and the settings bound to them.
-#include "Config/Data.h"
+#include "Config/data.h"
 
 #include <string_view>
 #include <unordered_map>

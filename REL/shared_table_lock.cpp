@@ -1,4 +1,4 @@
-#include "REL/SharedTableLock.h"
+#include "REL/shared_table_lock.h"
 
 #include "support/log.h"
 #include "support/report.h"
@@ -19,24 +19,24 @@ namespace REL
 		}
 	}
 
-	SharedTableLock::SharedTableLock(const std::string& name) : _mutex(nullptr)
+	SharedTableLock::SharedTableLock(const std::string& name) : mutex_(nullptr)
 	{
 		const auto wide_name = utf8_to_wide(name);
 		if (wide_name) {
-			_mutex = CreateMutexW(nullptr, FALSE, wide_name->c_str());
+			mutex_ = CreateMutexW(nullptr, FALSE, wide_name->c_str());
 		}
-		if (!_mutex) {
+		if (!mutex_) {
 			report_and_terminate("failed to create shared mapping");
 		}
-		auto wait = WaitForSingleObject(_mutex, 0);
+		auto wait = WaitForSingleObject(mutex_, 0);
 		if (wait == WAIT_TIMEOUT) {
 			vlog::info("Waiting up to {} seconds for the lock {}: another running copy of the game is loading the "
 			           "address library",
 			    kWait.count(), name);
-			wait = WaitForSingleObject(_mutex, static_cast<DWORD>(std::chrono::milliseconds { kWait }.count()));
+			wait = WaitForSingleObject(mutex_, static_cast<DWORD>(std::chrono::milliseconds { kWait }.count()));
 		}
 		if (!taken(wait)) {
-			CloseHandle(_mutex);
+			CloseHandle(mutex_);
 			if (wait == WAIT_TIMEOUT) {
 				report_and_terminate(fmt::format(
 				    "Waited {} seconds in vain for the lock {}: another running copy of the game is still loading the "
@@ -50,7 +50,7 @@ namespace REL
 
 	SharedTableLock::~SharedTableLock()
 	{
-		ReleaseMutex(_mutex);
-		CloseHandle(_mutex);
+		ReleaseMutex(mutex_);
+		CloseHandle(mutex_);
 	}
 }

@@ -1,9 +1,9 @@
 // The one translation unit that instantiates the store's members.
 #define SI_IMPLEMENTATION
-#include "Config/Ini.h"
+#include "Config/ini.h"
 
-#include "Config/ErrorText.h"
-#include "Config/IniText.h"
+#include "Config/error_text.h"
+#include "Config/ini_text.h"
 #include "support/log_write.h"
 #include "support/prompt.h"
 
@@ -82,45 +82,45 @@ namespace DKUtil::Config::detail
 	}
 
 	Ini::Ini(std::uint32_t id, std::string full_path, BindingMap& map) :
-	    _id(id),
-	    _filepath(std::move(full_path)),
-	    _map(map)
+	    id_(id),
+	    filepath_(std::move(full_path)),
+	    map_(map)
 	{
-		_ini.SetUnicode(false);
-		_ini.SetMultiKey(false);
-		_ini.SetMultiLine(false);
-		_ini.SetSpaces(true);
-		_ini.SetQuotes(false);
-		_ini.SetAllowKeyOnly(false);
+		ini_.SetUnicode(false);
+		ini_.SetMultiKey(false);
+		ini_.SetMultiLine(false);
+		ini_.SetSpaces(true);
+		ini_.SetQuotes(false);
+		ini_.SetAllowKeyOnly(false);
 	}
 
 	Ini::~Ini() = default;
 
 	void Ini::Parse(const char* text)
 	{
-		_ini.SetUnicode(true);
-		const auto bytes = text ? std::optional<std::string> { text } : read_file(_filepath);
+		ini_.SetUnicode(true);
+		const auto bytes = text ? std::optional<std::string> { text } : read_file(filepath_);
 		if (!bytes) {
 			report_load_failure(errno_text());
 		} else if (const auto decoded = decode_ini_text(*bytes); !decoded.error.empty()) {
 			report_load_failure(decoded.error);
-		} else if (_ini.LoadData(decoded.text) < 0) {
+		} else if (ini_.LoadData(decoded.text) < 0) {
 			report_load_failure(errno_text());
 		}
 
 		IniStore::TNamesDepend sections;
-		_ini.GetAllSections(sections);
+		ini_.GetAllSections(sections);
 		for (const auto& section : sections) {
 			IniStore::TNamesDepend keys;
-			_ini.GetAllKeys(section.pItem, keys);
+			ini_.GetAllKeys(section.pItem, keys);
 			for (const auto& key : keys) {
-				const char* value = _ini.GetValue(section.pItem, key.pItem);
+				const char* value = ini_.GetValue(section.pItem, key.pItem);
 				if (!value) {
 					continue;
 				}
 				// Exact spelling, but under whatever section the key stands.
-				const auto binding = _map.find(key.pItem);
-				if (binding == _map.end()) {
+				const auto binding = map_.find(key.pItem);
+				if (binding == map_.end()) {
 					warn_if_misspelt(key.pItem, section.pItem);
 					continue;
 				}
@@ -137,30 +137,30 @@ namespace DKUtil::Config::detail
 	void Ini::Generate()
 	{
 		IniStore::TNamesDepend sections;
-		_ini.GetAllSections(sections);
+		ini_.GetAllSections(sections);
 		for (const auto& section : sections) {
-			_ini.Delete(section.pItem, nullptr);
+			ini_.Delete(section.pItem, nullptr);
 		}
 
-		for (const auto& [key, binding] : _map) {
+		for (const auto& [key, binding] : map_) {
 			const auto& [setting, section] = binding;
 			const std::string key_name { key };
 			const std::string section_name { section };
 			const auto value =
 			    boolean_text(static_cast<const Boolean&>(*setting).GetData());  // only Booleans are bound
-			if (_ini.SetValue(section_name.c_str(), key_name.c_str(), value) < 0) {
+			if (ini_.SetValue(section_name.c_str(), key_name.c_str(), value) < 0) {
 				report_error_prompt(fmt::format("DKU_C: Parser#{}: failed generating default value\nFile: {}\nKey: {}, "
 				                                "Section: {}Type: {}\nValue: {}",
-				    _id, _filepath, key, section, to_enum_name(setting->GetType()), value));
+				    id_, filepath_, key, section, to_enum_name(setting->GetType()), value));
 			}
 		}
 	}
 
 	void Ini::Write(std::string_view path)
 	{
-		const std::string target { path.empty() ? std::string_view { _filepath } : path };
-		if (_ini.SaveFile(target.c_str()) < 0) {
-			report_error_prompt(fmt::format("DKU_C: Parser#{}: Writing file failed!\n{}", _id, errno_text()));
+		const std::string target { path.empty() ? std::string_view { filepath_ } : path };
+		if (ini_.SaveFile(target.c_str()) < 0) {
+			report_error_prompt(fmt::format("DKU_C: Parser#{}: Writing file failed!\n{}", id_, errno_text()));
 		}
 	}
 
@@ -168,24 +168,24 @@ namespace DKUtil::Config::detail
 	    std::string_view reason, std::string_view key, std::string_view expected, std::string_view value)
 	{
 		report_error_prompt(
-		    fmt::format("DKU_C: Parser#{}: {}\nValue type mismatch!\nFile: {}\nKey: {}, Expected: {}, Value: {}", _id,
-		        reason, _filepath, key, expected, shown_value(value)));
+		    fmt::format("DKU_C: Parser#{}: {}\nValue type mismatch!\nFile: {}\nKey: {}, Expected: {}, Value: {}", id_,
+		        reason, filepath_, key, expected, shown_value(value)));
 	}
 
 	void Ini::report_load_failure(std::string_view why, const std::source_location& site)
 	{
-		report_error_prompt(fmt::format("DKU_C: Parser#{}: Loading failed! -> {}\n{}", _id, _filepath, why), site);
+		report_error_prompt(fmt::format("DKU_C: Parser#{}: Loading failed! -> {}\n{}", id_, filepath_, why), site);
 	}
 
 	void Ini::warn_if_misspelt(std::string_view key, std::string_view section)
 	{
-		for (const auto& [bound, binding] : _map) {
+		for (const auto& [bound, binding] : map_) {
 			if (equals_in_upper_case(key, bound)) {
 				vlog::write(vlog::level::warn, std::source_location::current(),
 				    fmt::format(
 				        "DKU_C: Parser#{}: {} {} in {} is not applied: letter case counts in keys. Write it as {}.",
-				        _id, key, section.empty() ? "before any section" : fmt::format("under [{}]", section),
-				        _filepath, bound));
+				        id_, key, section.empty() ? "before any section" : fmt::format("under [{}]", section),
+				        filepath_, bound));
 			}
 		}
 	}

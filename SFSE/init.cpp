@@ -1,5 +1,5 @@
-#include "REL/Module.h"
-#include "SFSE/API.h"
+#include "REL/module.h"
+#include "SFSE/api.h"
 #include "support/log_setup.h"
 #include "support/report.h"
 

@@ -1,4 +1,4 @@
-#include "REL/VersionText.h"
+#include "REL/version_text.h"
 
 #include <array>
 #include <stdexcept>

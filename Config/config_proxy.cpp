@@ -1,6 +1,6 @@
-#include "Config/ConfigProxy.h"
+#include "Config/config_proxy.h"
 
-#include "Config/Ini.h"
+#include "Config/ini.h"
 #include "support/game_paths.h"
 
 #include <fmt/format.h>
@@ -20,9 +20,9 @@ namespace DKUtil::Config::detail
 	}
 
 	ConfigProxy::ConfigProxy(std::string_view file_name) :
-	    _id(next_parser_id()),
-	    _filepath(fmt::format("{}\\{}", game_paths::kPluginsFolder, file_name)),
-	    _parser(std::make_unique<Ini>(_id, _filepath, _map))
+	    id_(next_parser_id()),
+	    filepath_(fmt::format("{}\\{}", game_paths::kPluginsFolder, file_name)),
+	    parser_(std::make_unique<Ini>(id_, filepath_, map_))
 	{
 	}
 
@@ -30,7 +30,7 @@ namespace DKUtil::Config::detail
 
 	void ConfigProxy::BindSetting(Boolean& setting, bool default_value)
 	{
-		_map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
+		map_.try_emplace(setting.GetKey(), &setting, setting.GetSection());
 		setting.SetData(default_value);
 	}
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The trampoline's seam over the Windows virtual memory and thread functions.
-#include "SFSE/TrampolineMemory.h"
+#include "SFSE/trampoline_memory.h"
 
 namespace SFSE
 {

@@ -1,5 +1,5 @@
-#include "SFSE/API.h"
-#include "SFSE/Trampoline.h"
+#include "SFSE/api.h"
+#include "SFSE/trampoline.h"
 
 namespace SFSE
 {

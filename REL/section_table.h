@@ -1,6 +1,6 @@
 #pragma once
 // The PE header layouts, and the segments a module's section headers give.
-#include "REL/Segment.h"
+#include "REL/segment.h"
 
 #include <cstddef>
 #include <cstdint>

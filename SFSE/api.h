@@ -1,7 +1,7 @@
 #pragma once
 // The plugin's binding to the host: the handle and the four interface records,
 // stored once per process at preload and read through the accessors.
-#include "SFSE/Interfaces.h"
+#include "SFSE/interfaces.h"
 #include "support/log.h"
 
 #include <cstdint>
@@ -37,11 +37,11 @@ namespace SFSE
 
 		struct InterfaceStore
 		{
-			std::uint32_t pluginHandle { 0xFFFFFFFF };
-			const TrampolineInterface* trampolineInterface { nullptr };
-			const MessagingInterface* messagingInterface { nullptr };
-			const MenuInterface* menuInterface { nullptr };
-			const TaskInterface* taskInterface { nullptr };
+			std::uint32_t plugin_handle { 0xFFFFFFFF };
+			const TrampolineInterface* trampoline_interface { nullptr };
+			const MessagingInterface* messaging_interface { nullptr };
+			const MenuInterface* menu_interface { nullptr };
+			const TaskInterface* task_interface { nullptr };
 			std::mutex lock;
 			bool bound { false };
 

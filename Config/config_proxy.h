@@ -1,8 +1,8 @@
 #pragma once
 // One settings file of the plugin: where it lives, its parser and its bound keys.
-#include "Config/BindingMap.h"
-#include "Config/Data.h"
-#include "Config/IParser.h"
+#include "Config/binding_map.h"
+#include "Config/data.h"
+#include "Config/parser.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,15 +25,15 @@ namespace DKUtil::Config::detail
 		// setting the default. Only Boolean settings are read and written here.
 		void BindSetting(Boolean& setting, bool default_value);
 
-		std::uint32_t GetId() const noexcept { return _id; }
+		std::uint32_t GetId() const noexcept { return id_; }
 		// Relative: it resolves against the current directory, the game's install folder.
-		const std::string& GetFilePath() const noexcept { return _filepath; }
-		IParser& GetParser() noexcept { return *_parser; }
+		const std::string& GetFilePath() const noexcept { return filepath_; }
+		IParser& GetParser() noexcept { return *parser_; }
 
 	private:
-		const std::uint32_t _id;
-		const std::string _filepath;
-		BindingMap _map;
-		const std::unique_ptr<IParser> _parser;
+		const std::uint32_t id_;
+		const std::string filepath_;
+		BindingMap map_;
+		const std::unique_ptr<IParser> parser_;
 	};
 }

@@ -1,7 +1,7 @@
-#include "REL/IDDatabase.h"
+#include "REL/id_database.h"
 
-#include "REL/Module.h"
-#include "REL/SharedTableLock.h"
+#include "REL/module.h"
+#include "REL/shared_table_lock.h"
 #include "REL/shared_table_name.h"
 #include "support/deferred_report.h"
 #include "support/game_paths.h"
@@ -54,22 +54,22 @@ namespace REL
 
 	void IDDatabase::close_mapping() noexcept
 	{
-		if (_mapping.view) {
-			UnmapViewOfFile(_mapping.view);
-			_mapping.view = nullptr;
+		if (mapping_.view) {
+			UnmapViewOfFile(mapping_.view);
+			mapping_.view = nullptr;
 		}
-		if (_mapping.handle) {
-			CloseHandle(_mapping.handle);
-			_mapping.handle = nullptr;
+		if (mapping_.handle) {
+			CloseHandle(mapping_.handle);
+			mapping_.handle = nullptr;
 		}
 	}
 
 	std::uint64_t IDDatabase::id2offset(std::uint64_t id)
 	{
-		if (!_loaded.load(std::memory_order_acquire)) {
+		if (!loaded_.load(std::memory_order_acquire)) {
 			load();
 		}
-		const auto entry = database::find_id(_table, id);
+		const auto entry = database::find_id(table_, id);
 		if (!entry) {
 			report_and_terminate(database::id_not_found_report(id));
 		}
@@ -78,14 +78,14 @@ namespace REL
 
 	void IDDatabase::load()
 	{
-		const std::lock_guard lock { _load_lock };
-		if (_loaded.load(std::memory_order_relaxed)) {
+		const std::lock_guard lock { load_lock_ };
+		if (loaded_.load(std::memory_order_relaxed)) {
 			return;
 		}
 		const auto& game = Module::get();
 		const auto platform = running_platform();
 		load_file(addresslib_filename(game.version(), platform), game.version(), platform);
-		_loaded.store(true, std::memory_order_release);
+		loaded_.store(true, std::memory_order_release);
 	}
 
 	std::wstring IDDatabase::addresslib_filename(const Version& game, database::Platform platform)
@@ -157,30 +157,30 @@ namespace REL
 		} mapping { *this };
 
 		// Another plugin has decoded and sorted the table already.
-		_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
-		if (_mapping.handle) {
-			_mapping.view = map_table(_mapping.handle, size);
+		mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
+		if (mapping_.handle) {
+			mapping_.view = map_table(mapping_.handle, size);
 		}
-		if (_mapping.view) {
-			_table = { static_cast<const database::id_offset_entry*>(_mapping.view), header.address_count };
+		if (mapping_.view) {
+			table_ = { static_cast<const database::id_offset_entry*>(mapping_.view), header.address_count };
 			mapping.finished = true;
 			return {};
 		}
 		close_mapping();
 
-		_mapping.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
-		if (!_mapping.handle) {
-			_mapping.handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+		mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
+		if (!mapping_.handle) {
+			mapping_.handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
 			    static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), mapping_name.c_str());
 		}
-		if (!_mapping.handle) {
+		if (!mapping_.handle) {
 			throw DeferredReport { "failed to create shared mapping" };
 		}
-		_mapping.view = map_table(_mapping.handle, size);
-		if (!_mapping.view) {
+		mapping_.view = map_table(mapping_.handle, size);
+		if (!mapping_.view) {
 			throw DeferredReport { "failed to create shared mapping" };
 		}
-		const std::span table { static_cast<database::id_offset_entry*>(_mapping.view), header.address_count };
+		const std::span table { static_cast<database::id_offset_entry*>(mapping_.view), header.address_count };
 		bool in_order = false;
 		if (const auto decoded = database::unpack_file(in, header, table, in_order); !decoded.ok()) {
 			return decoded;
@@ -188,7 +188,7 @@ namespace REL
 		if (!in_order) {
 			database::sort_by_id(table);
 		}
-		_table = table;
+		table_ = table;
 		mapping.finished = true;
 		return {};
 	}

@@ -1,4 +1,4 @@
-#include "Config/IniText.h"
+#include "Config/ini_text.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
-#include "REL/Module.h"
+#include "REL/module.h"
 
-#include "REL/SectionTable.h"
-#include "REL/VersionText.h"
+#include "REL/section_table.h"
+#include "REL/version_text.h"
 #include "support/report.h"
 #include "support/text.h"
 

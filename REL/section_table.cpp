@@ -1,4 +1,4 @@
-#include "REL/SectionTable.h"
+#include "REL/section_table.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "SFSE/Trampoline.h"
+#include "SFSE/trampoline.h"
 
-#include "SFSE/BranchLayout.h"
-#include "SFSE/SearchWindow.h"
+#include "SFSE/branch_layout.h"
+#include "SFSE/search_window.h"
 #include "support/log.h"
 #include "support/report.h"
 

@@ -1,6 +1,6 @@
-#include "SFSE/WindowsTrampolineMemory.h"
+#include "SFSE/windows_trampoline_memory.h"
 
-#include "REL/Module.h"
+#include "REL/module.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game module: its base, segments, version and file name.
-#include "REL/Segment.h"
-#include "REL/Version.h"
+#include "REL/segment.h"
+#include "REL/version.h"
 
 #include <windows.h>
 

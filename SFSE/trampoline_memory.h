@@ -1,7 +1,7 @@
 #pragma once
 // What the trampoline needs from the system's virtual memory and threads, so
 // that its search and its writes can run against a fake.
-#include "SFSE/BranchLayout.h"
+#include "SFSE/branch_layout.h"
 
 #include <cstddef>
 #include <cstdint>

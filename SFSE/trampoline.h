@@ -2,7 +2,7 @@
 // A block of executable memory within a rel32 reach of the game's code. Each
 // destination gets one 14-byte absolute jump in it, and 5-byte calls in the
 // game's code are pointed at those jumps. Used from one thread at a time.
-#include "SFSE/TrampolineMemory.h"
+#include "SFSE/trampoline_memory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,6 +20,6 @@ namespace REL
 		SharedTableLock& operator=(const SharedTableLock&) = delete;
 
 	private:
-		void* _mutex;
+		void* mutex_;
 	};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a dotted version text such as a version resource holds.
-#include "REL/Version.h"
+#include "REL/version.h"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Config/ErrorText.h"
+#include "Config/error_text.h"
 
 #include <string.h>
 

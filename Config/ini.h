@@ -1,7 +1,7 @@
 #pragma once
 // The INI settings file format.
-#include "Config/BindingMap.h"
-#include "Config/IParser.h"
+#include "Config/binding_map.h"
+#include "Config/parser.h"
 
 #include <SimpleIni.h>
 
@@ -38,10 +38,10 @@ namespace DKUtil::Config::detail
 		// The text for the current errno, at most 71 characters.
 		const char* errno_text() noexcept;
 
-		const std::uint32_t _id;
-		const std::string _filepath;
-		BindingMap& _map;
-		IniStore _ini;
+		const std::uint32_t id_;
+		const std::string filepath_;
+		BindingMap& map_;
+		IniStore ini_;
 		std::array<char, 72> _errorBuffer {};
 	};
 }

@@ -1,5 +1,5 @@
-#include "SFSE/Trampoline.h"
-#include "SFSE/WindowsTrampolineMemory.h"
+#include "SFSE/trampoline.h"
+#include "SFSE/windows_trampoline_memory.h"
 
 namespace SFSE
 {

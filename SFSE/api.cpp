@@ -1,4 +1,4 @@
-#include "SFSE/API.h"
+#include "SFSE/api.h"
 
 namespace SFSE
 {
@@ -16,19 +16,19 @@ namespace SFSE
 			if (bound) {
 				return;
 			}
-			pluginHandle = a_intfc->GetPluginHandle();
+			plugin_handle = a_intfc->GetPluginHandle();
 			// In id order, so any warnings are logged in that order too.
-			messagingInterface = QueryInterface<MessagingInterface>(a_intfc, LoadInterface::kMessaging);
-			trampolineInterface = QueryInterface<TrampolineInterface>(a_intfc, LoadInterface::kTrampoline);
-			menuInterface = QueryInterface<MenuInterface>(a_intfc, LoadInterface::kMenu);
-			taskInterface = QueryInterface<TaskInterface>(a_intfc, LoadInterface::kTask);
+			messaging_interface = QueryInterface<MessagingInterface>(a_intfc, LoadInterface::kMessaging);
+			trampoline_interface = QueryInterface<TrampolineInterface>(a_intfc, LoadInterface::kTrampoline);
+			menu_interface = QueryInterface<MenuInterface>(a_intfc, LoadInterface::kMenu);
+			task_interface = QueryInterface<TaskInterface>(a_intfc, LoadInterface::kTask);
 			bound = true;
 		}
 
 		bool InterfaceStore::register_listener(const char* a_sender, MessagingInterface::EventCallback a_callback) const
 		{
-			const bool accepted =
-			    messagingInterface && messagingInterface->HostRegisterListener(pluginHandle, a_sender, a_callback) != 0;
+			const bool accepted = messaging_interface &&
+			                      messaging_interface->HostRegisterListener(plugin_handle, a_sender, a_callback) != 0;
 			if (!accepted) {
 				vlog::error("Failed to register messaging listener for {}", a_sender);
 			}
@@ -43,26 +43,26 @@ namespace SFSE
 
 	std::uint32_t plugin_handle() noexcept
 	{
-		return detail::InterfaceStore::get().pluginHandle;
+		return detail::InterfaceStore::get().plugin_handle;
 	}
 
 	const MessagingInterface* messaging_interface() noexcept
 	{
-		return detail::InterfaceStore::get().messagingInterface;
+		return detail::InterfaceStore::get().messaging_interface;
 	}
 
 	const TrampolineInterface* trampoline_interface() noexcept
 	{
-		return detail::InterfaceStore::get().trampolineInterface;
+		return detail::InterfaceStore::get().trampoline_interface;
 	}
 
 	const MenuInterface* menu_interface() noexcept
 	{
-		return detail::InterfaceStore::get().menuInterface;
+		return detail::InterfaceStore::get().menu_interface;
 	}
 
 	const TaskInterface* task_interface() noexcept
 	{
-		return detail::InterfaceStore::get().taskInterface;
+		return detail::InterfaceStore::get().task_interface;
 	}
 }

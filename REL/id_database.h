@@ -2,8 +2,8 @@
 // Address-library identifiers to offsets from the game module's base, through
 // one decoded table in named shared memory that every plugin using the same
 // mapping name shares.
-#include "REL/Version.h"
 #include "REL/address_library.h"
+#include "REL/version.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,9 +43,9 @@ namespace REL
 			void* view { nullptr };
 		};
 
-		shared_mapping _mapping;
-		std::span<const database::id_offset_entry> _table;
-		std::atomic<bool> _loaded { false };
-		std::mutex _load_lock;
+		shared_mapping mapping_;
+		std::span<const database::id_offset_entry> table_;
+		std::atomic<bool> loaded_ { false };
+		std::mutex load_lock_;
 	};
 }
