@@ -48,9 +48,16 @@ namespace harness
 			STARTUPINFOW startup {};
 			startup.cb = sizeof startup;
 			PROCESS_INFORMATION process {};
-			if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
-			        &startup, &process)) {
-				return nullptr;
+			// Wine now and then fails a process start with ERROR_INTERNAL_ERROR under load; a second try starts it.
+			for (int attempt = 1;; ++attempt) {
+				if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+				        directory.c_str(), &startup, &process)) {
+					break;
+				}
+				if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 5) {
+					return nullptr;
+				}
+				Sleep(200);
 			}
 			CloseHandle(process.hThread);
 			return process.hProcess;
