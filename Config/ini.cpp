@@ -192,7 +192,7 @@ namespace DKUtil::Config::detail
 
 	const char* Ini::errno_text() noexcept
 	{
-		error_text(errno, _errorBuffer);
-		return _errorBuffer.data();
+		error_text(errno, error_buffer_);
+		return error_buffer_.data();
 	}
 }

@@ -42,6 +42,6 @@ namespace DKUtil::Config::detail
 		const std::string filepath_;
 		BindingMap& map_;
 		IniStore ini_;
-		std::array<char, 72> _errorBuffer {};
+		std::array<char, 72> error_buffer_ {};
 	};
 }

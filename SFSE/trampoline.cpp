@@ -88,6 +88,8 @@ namespace SFSE
 		if (found == stubs_.end()) {
 			const auto stub = reinterpret_cast<std::uintptr_t>(do_allocate(sizeof(JumpStub)));
 			log_stats();
+			const JumpStub jump { .destination = destination };
+			std::memcpy(reinterpret_cast<void*>(stub), &jump, sizeof jump);
 			found = stubs_.emplace(destination, stub).first;
 		}
 		return found->second;
@@ -106,8 +108,6 @@ namespace SFSE
 			if (!displacement) {
 				report_and_terminate("displacement is out of range");
 			}
-			const JumpStub jump { .destination = destination };
-			std::memcpy(reinterpret_cast<void*>(stub), &jump, sizeof jump);
 			writes.push_back({ stub, {} });
 			const auto previous = memory_.make_writable(site, sizeof(CallPatch));
 			if (!previous) {
