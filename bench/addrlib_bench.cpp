@@ -62,7 +62,8 @@ namespace
 
 	fs::path write_file(const char* name, const std::vector<addrlib_writer::Entry>& entries)
 	{
-		const auto path = fs::temp_directory_path() / name;
+		fs::create_directories(VANTREL_SCRATCH_DIR);
+		const auto path = fs::path { VANTREL_SCRATCH_DIR } / name;
 		const auto bytes = addrlib_writer::file_bytes(addrlib_writer::Header {}, entries);
 		std::ofstream { path, std::ios::binary | std::ios::trunc }.write(
 		    bytes.data(), static_cast<std::streamsize>(bytes.size()));

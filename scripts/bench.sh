@@ -4,6 +4,19 @@
 # Wine while six game threads call the sites, with the cross build's plugin or
 # the one given: bench.sh [PLUGIN.dll]
 set -euo pipefail
+usage() {
+  echo "usage: bench.sh [PLUGIN.dll]"
+  echo "Benchmarks address library loading (build/bench) and message 0 in the stand-in under Wine, with the"
+  echo "cross build's Vantrel.dll or the one given."
+}
+case "${1:-}" in
+-h | --help) usage; exit 0 ;;
+-*) usage >&2; exit 2 ;;
+esac
+if (($# > 1)) || { (($# == 1)) && [[ ! -f $1 ]]; }; then
+  usage >&2
+  exit 2
+fi
 plugin=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

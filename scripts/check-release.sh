@@ -2,6 +2,18 @@
 # check-release.sh ARCHIVE: the archive holds exactly the plugin and its default
 # settings file in Data/SFSE/Plugins, and the plugin imports only system DLLs.
 set -euo pipefail
+usage() {
+  echo "usage: check-release.sh ARCHIVE"
+  echo "Checks that the release archive holds exactly Vantrel.dll and the default Vantrel.ini in"
+  echo "Data/SFSE/Plugins, and that the DLL imports only system DLLs."
+}
+case "${1:-}" in
+-h | --help) usage; exit 0 ;;
+esac
+if (($# != 1)) || [[ ! -f $1 ]]; then
+  usage >&2
+  exit 2
+fi
 archive=$1
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT

@@ -4,6 +4,15 @@
 # Documents\My Games\Starfield (with and without bMO2Compatibility), without
 # its address library, and in a game without a version resource.
 set -euo pipefail
+usage() {
+  echo "usage: demo.sh"
+  echo "Builds the plugin and the stand-in game and shows, run by run under Wine, what the plugin does."
+}
+if (($#)); then
+  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
+  usage >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 mkdir -p build

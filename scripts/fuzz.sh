@@ -4,15 +4,25 @@
 # ones named, with libFuzzer (clang, ASan, UBSan) in build/fuzz, each starting
 # from its committed corpus for the given time; 600 s and all of them by default.
 set -euo pipefail
+usage() {
+  echo "usage: fuzz.sh [seconds] [addrlib|inspect|settings ...]"
+  echo "Fuzzes the readers named (all by default) with libFuzzer in build/fuzz, each for the given seconds (600 by default)."
+}
+case "${1:-}" in
+-h | --help) usage; exit 0 ;;
+esac
 cd "$(dirname "$0")/.."
-seconds=${1:-600}
-shift || true
+seconds=600
+if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(addrlib inspect settings)
 for target in "${targets[@]}"; do
   case "$target" in
   addrlib | inspect | settings) ;;
-  *) echo "usage: fuzz.sh [seconds] [addrlib|inspect|settings ...]" >&2; exit 2 ;;
+  *) usage >&2; exit 2 ;;
   esac
 done
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

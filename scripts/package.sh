@@ -2,6 +2,17 @@
 # package.sh DLL INI ARCHIVE: the release archive, laid out as a mod manager
 # installs it into the game folder (Data\SFSE\Plugins).
 set -euo pipefail
+usage() {
+  echo "usage: package.sh DLL INI ARCHIVE"
+  echo "Writes the release archive ARCHIVE: the stripped DLL and the INI in Data/SFSE/Plugins, same bytes each time."
+}
+case "${1:-}" in
+-h | --help) usage; exit 0 ;;
+esac
+if (($# != 3)) || [[ ! -f $1 || ! -f $2 ]]; then
+  usage >&2
+  exit 2
+fi
 dll=$1 ini=$2 archive=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release archive, build/cross/Vantrel-<project version>.zip, and checks it.
 set -euo pipefail
+usage() {
+  echo "usage: release.sh"
+  echo "Builds the release archive build/cross/Vantrel-<version>.zip and checks it."
+}
+if (($#)); then
+  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
+  usage >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset cross >/dev/null

@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from Debian's packages only.
 set -euo pipefail
+usage() {
+  echo "usage: setup.sh"
+  echo "Installs the Debian packages the build and the tests need (as root)."
+}
+if (($#)); then
+  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
+  usage >&2
+  exit 2
+fi
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

@@ -3,6 +3,15 @@
 # under Wine, with the real plugin in the stand-in game. Each build writes to a
 # log of its own, shown when it fails; the run ends with one line per suite.
 set -euo pipefail
+usage() {
+  echo "usage: test.sh"
+  echo "Builds native and cross and runs all tests; ends with one \"N passed, M failed\" line per suite."
+}
+if (($#)); then
+  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
+  usage >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 mkdir -p build

@@ -1,5 +1,5 @@
-# Sourced with the prefix's home folder as $1: a Wine prefix of the build's own,
-# never the user's.
+# Only sourced by the other scripts, never run: source wine-env.sh HOME.
+# Sets the environment of a Wine prefix of the build's own in HOME, never the user's.
 wine_home=$(realpath -m "$1")
 export HOME=$wine_home
 export WINEPREFIX=$wine_home/.wine

@@ -4,6 +4,15 @@
 # boxes can be answered, no debugger on a crash) and starts a persistent
 # wineserver; down: stops it.
 set -euo pipefail
+usage() {
+  echo "usage: wine-prefix.sh up|down HOME"
+  echo "up: makes the Wine prefix in HOME once and starts its wineserver; down: stops that server."
+}
+case "${1:-}" in
+-h | --help) usage; exit 0 ;;
+up | down) (($# == 2)) || { usage >&2; exit 2; } ;;
+*) usage >&2; exit 2 ;;
+esac
 action=$1
 # The server outlives this script: it must not keep any descriptor of the
 # caller's (ctest waits on its pipes until every holder closes them).
@@ -37,9 +46,5 @@ up)
   ;;
 down)
   "$WINESERVER" -k >/dev/null 2>&1 || true
-  ;;
-*)
-  echo "usage: wine-prefix.sh up|down HOME" >&2
-  exit 2
   ;;
 esac

@@ -24,7 +24,8 @@ namespace
 
 	fs::path scratch_file(const char* name)
 	{
-		const fs::path folder = fs::exists("/dev/shm") ? fs::path { "/dev/shm" } : fs::temp_directory_path();
+		const fs::path folder { VANTREL_SCRATCH_DIR };
+		fs::create_directories(folder);
 		return folder / (std::string { "vantrel-inspect-fuzz-" } + std::to_string(getpid()) + "-" + name);
 	}
 

@@ -12,7 +12,7 @@ namespace test_files
 		const auto info = testing::UnitTest::GetInstance()->current_test_info();
 		auto name = std::string { info->test_suite_name() } + "." + info->name();
 		std::ranges::replace(name, '/', '_');
-		const auto path = std::filesystem::temp_directory_path() / "vantrel-inspect-tests" / name;
+		const auto path = std::filesystem::path { VANTREL_SCRATCH_DIR } / name;
 		std::filesystem::remove_all(path);
 		std::filesystem::create_directories(path);
 		return path;

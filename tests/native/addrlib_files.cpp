@@ -35,7 +35,7 @@ namespace addrlib_files
 		const auto info = testing::UnitTest::GetInstance()->current_test_info();
 		auto name = std::string { info->test_suite_name() } + "." + info->name() + ".bin";
 		std::ranges::replace(name, '/', '_');
-		const auto path = std::filesystem::temp_directory_path() / "vantrel-native-tests" / name;
+		const auto path = std::filesystem::path { VANTREL_SCRATCH_DIR } / name;
 		std::filesystem::create_directories(path.parent_path());
 		std::ofstream file { path, std::ios::binary | std::ios::trunc };
 		file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

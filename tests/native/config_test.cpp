@@ -49,8 +49,8 @@ namespace
 	struct TempFolder
 	{
 		fs::path path =
-		    fs::temp_directory_path() / fmt::format("vantrel-config-{}-{}", getpid(),
-		                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+		    fs::path { VANTREL_SCRATCH_DIR } /
+		    fmt::format("config-{}-{}", getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		TempFolder() { fs::create_directories(path); }
 		~TempFolder() { fs::remove_all(path); }
 	};

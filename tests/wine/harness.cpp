@@ -1,6 +1,7 @@
 #include "tests/wine/harness.h"
 
 #include "tests/wine/long_path_process.h"
+#include "tests/wine/process_start.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -45,22 +46,7 @@ namespace harness
 			if (program.native().size() >= MAX_PATH) {
 				return start_long_path_process(program, command, directory);
 			}
-			STARTUPINFOW startup {};
-			startup.cb = sizeof startup;
-			PROCESS_INFORMATION process {};
-			// Wine now and then fails a process start with ERROR_INTERNAL_ERROR under load; a second try starts it.
-			for (int attempt = 1;; ++attempt) {
-				if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-				        directory.c_str(), &startup, &process)) {
-					break;
-				}
-				if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 5) {
-					return nullptr;
-				}
-				Sleep(200);
-			}
-			CloseHandle(process.hThread);
-			return process.hProcess;
+			return start_process(program, std::move(command), directory, false);
 		}
 	}
 

@@ -1,4 +1,7 @@
+#include "tests/wine/case_progress.h"
+#include "tests/wine/process_start.h"
 #include "tests/wine/quiet_output.h"
+#include "tests/wine/supervisor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,14 @@ int main(int argc, char** argv)
 	if (death_test_child) {
 		return RUN_ALL_TESTS();
 	}
+	if (!case_progress::open_from_environment()) {
+		return supervisor::run_cases_in_child();
+	}
+	harness::retry_death_test_starts();
+	auto& listeners = testing::UnitTest::GetInstance()->listeners();
+	listeners.Append(new case_progress::Listener);  // owned by gtest from here
 	auto* quiet = new QuietOutput;
-	testing::UnitTest::GetInstance()->listeners().Append(quiet);  // owned by gtest from here
+	listeners.Append(quiet);
 	const int result = RUN_ALL_TESTS();
 	quiet->finish();
 	return result;

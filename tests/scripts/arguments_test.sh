@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# arguments_test.sh SCRIPTS WORK: every script in SCRIPTS answers --help with its
+# usage (exit 0) and a wrong argument with its usage on stderr (exit 2), both
+# without doing its job: the commands a job would run are stand-ins here that
+# write down each call. And a build whose compiler is killed says how to retry.
+set -uo pipefail
+scripts=$(realpath "$1") work=$(realpath -m "$2")
+rm -rf "$work"
+mkdir -p "$work/fakes" "$work/killed"
+calls=$work/calls.txt
+for command in cmake ctest ninja dpkg-query apt-get zip unzip clang x86_64-w64-mingw32-strip \
+  x86_64-w64-mingw32-objdump; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit 1\n' "$command" "$calls" >"$work/fakes/$command"
+  chmod +x "$work/fakes/$command"
+done
+# A cmake whose build ends as GCC does when the system kills its compiler.
+cat >"$work/killed/cmake" <<'FAKE'
+#!/bin/sh
+[ "$1" = --build ] || exit 0
+echo "x86_64-w64-mingw32-g++-posix: fatal error: Killed signal terminated program cc1plus"
+echo "ninja: build stopped: subcommand failed."
+exit 1
+FAKE
+chmod +x "$work/killed/cmake"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run EXIT STREAM SCRIPT ARGS...: the script exits with EXIT, its usage line is
+# the first line of STREAM (out or err), the other stream is empty, and nothing was called.
+run() {
+  local expected=$1 stream=$2 script=$3
+  shift 3
+  rm -f "$calls"
+  local status=0
+  (cd "$work" && PATH="$work/fakes:$PATH" bash "$scripts/$script" "$@" >"$work/out" 2>"$work/err" </dev/null) ||
+    status=$?
+  local other=$([[ $stream == out ]] && echo err || echo out)
+  ((status == expected)) || fail "$script $*: exit code $status, expected $expected ($(head -c 300 "$work/err"))"
+  head -n 1 "$work/$stream" | grep -q "^usage: $script" || fail "$script $*: no usage line on std$stream"
+  [[ -s $work/$other ]] && fail "$script $*: std$other is not empty: $(head -c 300 "$work/$other")"
+  [[ -s $calls ]] && fail "$script $*: did part of its job: $(tr '\n' ';' <"$calls")"
+}
+
+for path in "$scripts"/*.sh; do
+  script=$(basename "$path")
+  if [[ $(head -n 1 "$path") != '#!'* ]]; then
+    head -n 2 "$path" | grep -qi 'only sourced' || fail "$script has no #! line and does not say it is only sourced"
+    continue
+  fi
+  run 0 out "$script" --help
+  run 0 out "$script" -h
+  run 2 err "$script" --no-such-option
+done
+
+missing=$work/no-such-file
+while read -r script args; do
+  # shellcheck disable=SC2086 # the table's arguments are words
+  run 2 err "$script" $args
+done <<TABLE
+build.sh
+build.sh windows
+build.sh cross native
+bench.sh $missing
+bench.sh $missing $missing
+check-release.sh
+check-release.sh $missing
+demo.sh now
+fuzz.sh 10 everything
+fuzz.sh ten
+package.sh $missing $missing $work/out.zip
+package.sh $scripts/build.sh
+release.sh now
+setup.sh now
+test.sh native
+wine-prefix.sh
+wine-prefix.sh up
+wine-prefix.sh sideways $work/home
+wine-prefix.sh up $work/home extra
+wine-run.sh
+wine-run.sh $work/home
+TABLE
+
+# A killed compiler: the build fails and says how to build with fewer jobs; another failure does not.
+for fakes in killed fakes; do
+  status=0
+  (cd "$work" && PATH="$work/$fakes:$PATH" bash "$scripts/build.sh" native >"$work/out" 2>"$work/err") || status=$?
+  ((status != 0)) || fail "build.sh native with the $fakes cmake: exit code 0"
+  advice=0
+  grep -q 'CMAKE_BUILD_PARALLEL_LEVEL=2 bash scripts/build.sh native' "$work/err" && advice=1
+  if [[ $fakes == killed ]]; then
+    ((advice)) || fail "a killed compiler gives no advice: $(cat "$work/err")"
+    grep -q 'Killed signal terminated program' "$work/out" || fail "build.sh hides the build's own output"
+  else
+    ((advice == 0)) || fail "a failed build that was not killed is taken for a killed one"
+  fi
+done
+
+((failures == 0)) && echo "every script answers --help and a wrong argument with its usage"
+exit $((failures > 0))

@@ -1,0 +1,105 @@
+#include "tests/wine/process_start.h"
+
+#include "tests/wine/case_progress.h"
+
+#include <cstring>
+#include <string>
+
+namespace harness
+{
+	namespace
+	{
+		constexpr int kAttempts = 5;
+
+		template <class Start>
+		bool start_retrying(Start start)
+		{
+			for (int attempt = 1;; ++attempt) {
+				if (start()) {
+					return true;
+				}
+				if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kAttempts) {
+					return false;
+				}
+				Sleep(200);
+			}
+		}
+
+		using CreateProcessAFunction = decltype(&CreateProcessA);
+		CreateProcessAFunction original_create_process = nullptr;
+
+		BOOL WINAPI create_process_retrying(LPCSTR application, LPSTR command, LPSECURITY_ATTRIBUTES process_security,
+		    LPSECURITY_ATTRIBUTES thread_security, BOOL inherit, DWORD flags, LPVOID environment, LPCSTR directory,
+		    LPSTARTUPINFOA startup, LPPROCESS_INFORMATION process)
+		{
+			if (start_retrying([&] {
+				    return original_create_process(application, command, process_security, thread_security, inherit,
+				        flags, environment, directory, startup, process);
+			    })) {
+				return TRUE;
+			}
+			const DWORD error = GetLastError();
+			case_progress::note("a death test's child did not start: CreateProcessA failed with error " +
+			                    std::to_string(error) + " (" + std::to_string(kAttempts) + " tries at most)");
+			SetLastError(error);
+			return FALSE;
+		}
+
+		template <class T>
+		T* at(HMODULE module, DWORD rva)
+		{
+			return reinterpret_cast<T*>(reinterpret_cast<char*>(module) + rva);
+		}
+	}
+
+	HANDLE start_process(const std::filesystem::path& program, std::wstring command,
+	    const std::filesystem::path& directory, bool inherit_handles, HANDLE output)
+	{
+		STARTUPINFOW startup {};
+		startup.cb = sizeof startup;
+		if (output) {
+			startup.dwFlags = STARTF_USESTDHANDLES;
+			startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+			startup.hStdOutput = output;
+			startup.hStdError = output;
+		}
+		PROCESS_INFORMATION process {};
+		if (!start_retrying([&] {
+			    return CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, inherit_handles, 0, nullptr,
+			        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+		    })) {
+			return nullptr;
+		}
+		CloseHandle(process.hThread);
+		return process.hProcess;
+	}
+
+	void retry_death_test_starts()
+	{
+		const HMODULE self = GetModuleHandleW(nullptr);
+		const auto* dos = at<IMAGE_DOS_HEADER>(self, 0);
+		const auto* nt = at<IMAGE_NT_HEADERS64>(self, dos->e_lfanew);
+		const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+		for (auto* dll = at<IMAGE_IMPORT_DESCRIPTOR>(self, imports.VirtualAddress); dll->Name; ++dll) {
+			if (_stricmp(at<char>(self, dll->Name), "kernel32.dll") != 0) {
+				continue;
+			}
+			auto* name = at<IMAGE_THUNK_DATA64>(self, dll->OriginalFirstThunk);
+			auto* slot = at<IMAGE_THUNK_DATA64>(self, dll->FirstThunk);
+			for (; name->u1.AddressOfData; ++name, ++slot) {
+				if (IMAGE_SNAP_BY_ORDINAL64(name->u1.Ordinal) ||
+				    std::strcmp(at<IMAGE_IMPORT_BY_NAME>(self, static_cast<DWORD>(name->u1.AddressOfData))->Name,
+				        "CreateProcessA") != 0) {
+					continue;
+				}
+				DWORD protection = 0;
+				VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection);
+				original_create_process = reinterpret_cast<CreateProcessAFunction>(slot->u1.Function);
+				slot->u1.Function = reinterpret_cast<ULONGLONG>(&create_process_retrying);
+				VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+				return;
+			}
+		}
+		case_progress::note("CreateProcessA is not in wine_tests.exe's import table: death tests start without retry");
+	}
+}
