@@ -101,6 +101,10 @@ namespace
 				options.scenario.versions[pair[0]] = pair[1];
 			} else if (key == "--pool-left") {
 				options.pool_left = std::stoull(value);
+				if (*options.pool_left > 0x10000) {
+					std::fprintf(stderr, "--pool-left is at most 65536, the pool's size\n");
+					std::exit(2);
+				}
 			} else if (key == "--refuse-listener") {
 				options.scenario.refuse_listener = true;
 			} else if (key == "--preload-twice") {
