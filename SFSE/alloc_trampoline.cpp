@@ -1,18 +1,11 @@
-#include "SFSE/api.h"
 #include "SFSE/trampoline.h"
 
 namespace SFSE
 {
 	void alloc_trampoline(std::size_t size)
 	{
-		auto& trampoline = default_trampoline();
-		if (const auto host = trampoline_interface()) {
-			if (const auto memory = host->AllocateFromBranchPool(plugin_handle(), size)) {
-				// The host's pool stays the host's: no deleter.
-				trampoline.set_memory(memory, size, {});
-				return;
-			}
-		}
-		trampoline.create(size);
+		// Never the host's branch pool: a pool that earlier plugins have filled stops
+		// the game inside the asking plugin's load, instead of answering null.
+		default_trampoline().create(size);
 	}
 }

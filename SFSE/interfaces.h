@@ -52,8 +52,9 @@ namespace SFSE
 	{
 		static constexpr std::uint32_t kVersion = 1;
 
-		std::uint32_t interfaceVersion;                                             // 0x00
-		void* (*AllocateFromBranchPool)(std::uint32_t handle, std::uint64_t size);  // 0x08, null when it has no room
+		std::uint32_t interfaceVersion;  // 0x00
+		// 0x08; the pool is shared by all plugins, and one it cannot serve ends the asking plugin's load.
+		void* (*AllocateFromBranchPool)(std::uint32_t handle, std::uint64_t size);
 	};
 	static_assert(offsetof(TrampolineInterface, interfaceVersion) == 0x00);
 	static_assert(offsetof(TrampolineInterface, AllocateFromBranchPool) == 0x08);

@@ -76,6 +76,6 @@ namespace SFSE
 
 	// "Default Trampoline", the one the plugin's hooks go through.
 	Trampoline& default_trampoline();
-	// Gives the default trampoline its block: from the host's branch pool, or one of its own.
+	// Gives the default trampoline a block of its own near the game's code, or the fatal report.
 	void alloc_trampoline(std::size_t size);
 }

@@ -109,7 +109,7 @@ section "What the host answered and saw"
 show_host
 section "Each of the seven paths before and after the patch"
 show_paths
-section "How the sites call now (stubs in the host's branch pool, jumping into Vantrel.dll)"
+section "How the sites call now (stubs in Vantrel's own block near the game, jumping into Vantrel.dll)"
 transcript | grep -E '^site . after call:'
 section "Settings file created at first start: $plugins/Vantrel.ini"
 cat "$plugins/Vantrel.ini"

@@ -18,7 +18,7 @@ namespace host
 		{
 			std::uint32_t sfseVersion;                  // 0x00
 			std::uint32_t runtimeVersion;               // 0x04
-			std::uint32_t editorVersion;                // 0x08
+			std::uint32_t interfaceVersion;             // 0x08
 			std::uint32_t isEditor;                     // 0x0C
 			void* (*QueryInterface)(std::uint32_t id);  // 0x10
 			std::uint32_t (*GetPluginHandle)();         // 0x18
@@ -119,28 +119,23 @@ namespace host
 			return accepted;
 		}
 
-		// A block of executable memory near the game's code, handed out front to back.
+		constexpr std::uint64_t kPoolSize = 0x10000;
+		unsigned char* pool = nullptr;
+		std::uint64_t pool_used = 0;
+
+		// Handed out front to back. A request it cannot serve fails the real host's
+		// assertion, a ud2 in the asking plugin's call.
 		void* allocate_from_branch_pool(std::uint32_t handle, std::uint64_t size)
 		{
-			static unsigned char* block = [] {
-				const auto image = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
-				for (std::uintptr_t at = image + 0x10000000; at < image + 0x70000000; at += 0x10000) {
-					if (const auto memory = VirtualAlloc(
-					        reinterpret_cast<void*>(at), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE)) {
-						transcript::note("pool block: 0x{:X} size=65536", reinterpret_cast<std::uintptr_t>(memory));
-						return static_cast<unsigned char*>(memory);
-					}
-				}
-				return static_cast<unsigned char*>(nullptr);
-			}();
-			static std::uint64_t used = 0;
-			void* memory = nullptr;
-			if (owner_of_handle(handle).scenario.pool == "ok" && block && used + size <= 0x10000) {
-				memory = block + used;
-				used += size;
+			if (kPoolSize - pool_used < size) {
+				transcript::note(
+				    "pool: handle={} size={} -> no room ({} bytes left)", handle, size, kPoolSize - pool_used);
+				__builtin_trap();
 			}
-			transcript::note("pool: handle={} size={} -> {}", handle, size,
-			    memory ? fmt::format("0x{:X}", reinterpret_cast<std::uintptr_t>(memory)) : "null");
+			void* memory = pool + pool_used;
+			pool_used += size;
+			transcript::note(
+			    "pool: handle={} size={} -> 0x{:X}", handle, size, reinterpret_cast<std::uintptr_t>(memory));
 			return memory;
 		}
 
@@ -151,12 +146,30 @@ namespace host
 		}
 	}
 
+	bool create_branch_pool()
+	{
+		const auto below_image = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)) - kPoolSize;
+		pool = static_cast<unsigned char*>(VirtualAlloc(
+		    reinterpret_cast<void*>(below_image), kPoolSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+		if (!pool) {
+			transcript::note("pool block: cannot be made at 0x{:X} (error {})", below_image, GetLastError());
+			return false;
+		}
+		transcript::note("pool block: 0x{:X} size={}", below_image, kPoolSize);
+		return true;
+	}
+
+	void fill_branch_pool(std::uint64_t left)
+	{
+		allocate_from_branch_pool(0, kPoolSize - left);
+	}
+
 	const void* make_load_interface(const Scenario& scenario, std::uint32_t handle)
 	{
 		auto& records = sets.emplace_back();
 		records.scenario = scenario;
 		records.handle = handle;
-		records.load = { 0x00010000, 0x010A01F0, 0, 0, &query, &plugin_handle };
+		records.load = { 0x00010000, 0x010A01F0, 1, 0, &query, &plugin_handle };
 		records.messaging = { version_of(scenario, 1, 1), &register_listener, nullptr };
 		records.trampoline = { version_of(scenario, 2, 1), &allocate_from_branch_pool, nullptr };
 		records.menu = { version_of(scenario, 3, 2), {} };

@@ -13,9 +13,13 @@ namespace host
 	{
 		std::vector<std::uint32_t> missing;               // query ids answered with null
 		std::map<std::uint32_t, std::uint32_t> versions;  // record version per id
-		std::string pool = "ok";                          // ok | empty
 		bool refuse_listener = false;
 	};
+
+	// The 64 KiB branch pool directly below the game image, made before any plugin loads; false if it cannot be.
+	bool create_branch_pool();
+	// An earlier plugin (handle 0) takes all but the given number of bytes of the pool.
+	void fill_branch_pool(std::uint64_t left);
 
 	// The load interface handed to preload and load; handle is the plugin handle it reports.
 	const void* make_load_interface(const Scenario& scenario, std::uint32_t handle);

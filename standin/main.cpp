@@ -1,14 +1,16 @@
 // A stand-in for the game and its script extender: loads the plugin as the
 // host does, delivers the host's messages, and writes what happened to
-// standin-transcript.txt. Options (all optional):
+// standin-transcript.txt. As the real host, it unloads a plugin whose preload
+// answers false or that faults in preload or load, and goes on without it.
+// Options (all optional):
 //   --plugin=PATH          the plugin file (Data\SFSE\Plugins\Vantrel.dll)
 //   --null-load-interface  preload gets a null load interface
 //   --missing=1,2,3,4      interface ids the host answers with null
 //   --version=ID:V         the record version the host reports for an id
-//   --pool=ok|empty        whether the branch pool has room
+//   --pool-left=N          an earlier plugin takes all but N bytes of the 64 KiB branch pool
 //   --refuse-listener      the host refuses listener registration
 //   --preload-twice        a second preload with another load interface (handle 2)
-//   --messages=0,1         message types to deliver after load (0)
+//   --messages=0,1         message types to deliver after load (0,1)
 //   --boxes=yes,no,ok      answers for the message boxes, in order
 //   --no-steam             do not load steam_api64.dll (a Microsoft Store build)
 //   --hammer=N             N threads call the sites while messages are delivered
@@ -22,6 +24,7 @@
 //   --cd=PATH              the current directory from just before the plugin loads (Wine
 //                          cannot start a process in a folder over MAX_PATH characters)
 #include "standin/boxes.h"
+#include "standin/entry_call.h"
 #include "standin/game.h"
 #include "standin/host.h"
 #include "standin/transcript.h"
@@ -33,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -52,7 +56,8 @@ namespace
 		int break_site = 0;
 		int thread_inside = 0;
 		std::uint64_t site7_size = 260;
-		std::vector<std::uint32_t> messages { 0 };
+		std::optional<std::uint64_t> pool_left;
+		std::vector<std::uint32_t> messages { 0, 1 };
 		std::vector<std::string> boxes;
 		host::Scenario scenario;
 	};
@@ -94,8 +99,12 @@ namespace
 			} else if (key == "--version") {
 				const auto pair = numbers(value.substr(0, value.find(':')) + "," + value.substr(value.find(':') + 1));
 				options.scenario.versions[pair[0]] = pair[1];
-			} else if (key == "--pool") {
-				options.scenario.pool = value;
+			} else if (key == "--pool-left") {
+				options.pool_left = std::stoull(value);
+				if (*options.pool_left > 0x10000) {
+					std::fprintf(stderr, "--pool-left is at most 65536, the pool's size\n");
+					std::exit(2);
+				}
 			} else if (key == "--refuse-listener") {
 				options.scenario.refuse_listener = true;
 			} else if (key == "--preload-twice") {
@@ -182,6 +191,40 @@ namespace
 		transcript::note("thread {} inside site {}: {}", GetThreadId(thread), number, parked ? "parked" : "failed");
 	}
 
+	constexpr auto kFatalError = "disabled, fatal error occurred while loading plugin";
+
+	void unload(HMODULE& plugin, const char* why)
+	{
+		transcript::note("plugin: {}", why);
+		FreeLibrary(plugin);
+		plugin = nullptr;
+		transcript::note("plugin: unloaded");
+	}
+
+	// What the entry left in al; none when it faulted, and the plugin is unloaded then.
+	std::optional<std::uint8_t> call_entry(HMODULE& plugin, const char* name, void* entry, const void* argument)
+	{
+		const auto outcome = entry_call::call(entry, argument);
+		if (outcome.fault) {
+			transcript::note("{}: fault 0x{:08X}", name, *outcome.fault);
+			unload(plugin, kFatalError);
+			return std::nullopt;
+		}
+		return outcome.answer;
+	}
+
+	// The real host reads preload's answer as a bool: false unloads the plugin before its load.
+	void preload_plugin(HMODULE& plugin, void* preload, const void* load_interface)
+	{
+		if (const auto answer = call_entry(plugin, "preload", preload, load_interface)) {
+			transcript::note("preload: returned");
+			transcript::note("preload: answered 0x{:02X}", *answer);
+			if (*answer == 0) {
+				unload(plugin, "reported as incompatible during load");
+			}
+		}
+	}
+
 	// After the plugin is gone: is the memory its first site's stub lived in still there?
 	void report_trampoline_block()
 	{
@@ -218,6 +261,12 @@ int wmain(int argc, wchar_t** argv)
 	for (int n = 1; n <= game::kSites; ++n) {
 		transcript::note("site {} at 0x{:X}", n, reinterpret_cast<std::uintptr_t>(game::site(n).call));
 	}
+	if (!host::create_branch_pool()) {
+		return 3;
+	}
+	if (options.pool_left) {
+		host::fill_branch_pool(*options.pool_left);
+	}
 	start_box_watcher(options.boxes);
 	game::exercise_sites("before", options.site7_size);
 	if (options.break_site) {
@@ -231,33 +280,32 @@ int wmain(int argc, wchar_t** argv)
 		transcript::note("cd: failed (error {})", GetLastError());
 		return 3;
 	}
-	const HMODULE plugin = LoadLibraryW(options.plugin.c_str());
+	HMODULE plugin = LoadLibraryW(options.plugin.c_str());
 	if (!plugin) {
 		transcript::note("plugin: cannot load (error {})", GetLastError());
 		return 3;
 	}
 	transcript::note("plugin: loaded {}", module_name(plugin));
-	using Preload = void (*)(const void*);
-	using Load = bool (*)(const void*);
-	const auto preload =
-	    reinterpret_cast<Preload>(reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Preload")));
-	const auto load = reinterpret_cast<Load>(reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Load")));
+	const auto preload = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Preload"));
+	const auto load = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Load"));
 	if (!GetProcAddress(plugin, "SFSEPlugin_Version") || !preload || !load) {
 		transcript::note("plugin: missing exports");
 		return 3;
 	}
 
 	const auto load_interface = host::make_load_interface(options.scenario, 1);
-	preload(options.null_load_interface ? nullptr : load_interface);
-	transcript::note("preload: returned");
-	if (options.preload_twice) {
+	preload_plugin(plugin, preload, options.null_load_interface ? nullptr : load_interface);
+	if (plugin && options.preload_twice) {
 		auto other = options.scenario;
 		other.missing.clear();
 		other.versions.clear();
-		preload(host::make_load_interface(other, 2));
-		transcript::note("preload: returned");
+		preload_plugin(plugin, preload, host::make_load_interface(other, 2));
 	}
-	transcript::note("load: returned {}", load(load_interface) ? "true" : "false");
+	if (plugin) {
+		if (const auto answer = call_entry(plugin, "load", load, load_interface)) {
+			transcript::note("load: returned {}", *answer ? "true" : "false");
+		}
+	}
 
 	if (options.hammer) {
 		game::start_hammer(options.hammer);
@@ -278,7 +326,7 @@ int wmain(int argc, wchar_t** argv)
 	}
 	game::exercise_sites("after", options.site7_size);
 
-	if (options.unload) {
+	if (options.unload && plugin) {
 		FreeLibrary(plugin);
 		report_trampoline_block();
 	}

@@ -38,7 +38,8 @@ namespace
 
 extern "C" [[gnu::used]] const SFSE::PluginVersionData SFSEPlugin_Version = MakeVersionRecord();
 
-extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
+// The host unloads a plugin whose preload answers false, and never calls its load.
+extern "C" bool SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 {
 	SFSE::Init(a_sfse);
 	DKUtil::Logger::Init(Plugin::kName, Plugin::kVersionText);
@@ -49,6 +50,7 @@ extern "C" void SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 	if (CaptureGameRootPath()) {
 		RunDataFolderGuard(bMO2Compatibility.GetData());
 	}
+	return true;
 }
 
 extern "C" bool SFSEPlugin_Load(const SFSE::LoadInterface*) noexcept

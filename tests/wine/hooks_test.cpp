@@ -191,8 +191,9 @@ TEST(Hooks, OnlyTheFirstMessageOfTypeZeroPatches)
 		const wchar_t* messages;
 		bool patched;
 	};
-	for (const auto& c : { Case { L"--messages=1,2,3", false }, Case { L"--messages=", false },
-	         Case { L"--messages=0,0", true }, Case { L"--messages=4,0,0,1", true } }) {
+	for (const auto& c :
+	    { Case { L"--messages=1,2,3", false }, Case { L"--messages=", false }, Case { L"--messages=1", false },
+	        Case { L"--messages=0", true }, Case { L"--messages=0,0", true }, Case { L"--messages=4,0,0,1", true } }) {
 		const auto run = Game {}.run({ c.messages });
 		ASSERT_EQ(run.exit_code, 0u) << harness::fs::path { c.messages };
 		if (c.patched) {
@@ -228,7 +229,8 @@ TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
 
 TEST(Hooks, TheLogShowsEachPatchedSiteAndTheCount)
 {
-	for (const auto& args : { std::vector<std::wstring> {}, std::vector<std::wstring> { L"--pool=empty" } }) {
+	// Also when an earlier plugin has left too little of the host's branch pool for the stubs.
+	for (const auto& args : { std::vector<std::wstring> {}, std::vector<std::wstring> { L"--pool-left=64" } }) {
 		const auto run = Game {}.run(args);
 		ASSERT_EQ(run.exit_code, 0u);
 		std::vector<std::string> expected { "Vantrel v20400 loaded" };
@@ -246,6 +248,19 @@ TEST(Hooks, TheLogShowsEachPatchedSiteAndTheCount)
 		    expected)
 		    << run.log;
 	}
+}
+
+TEST(Hooks, MessageOneAfterMessageZeroInstallsNothingASecondTime)
+{
+	const auto run = Game {}.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	EXPECT_EQ(run.starting("message: "),
+	    (std::vector<std::string> { "message: type=0 to handle=1", "message: type=1 to handle=1" }));
+	const auto messages = log_messages(run);
+	EXPECT_EQ(std::ranges::count_if(messages, [](const std::string& line) { return line.starts_with("site "); }), 7)
+	    << run.log;
+	EXPECT_EQ(std::ranges::count(messages, "7 of 7 call sites patched"), 1) << run.log;
+	expect_redirected(run, install_root(run));
 }
 
 TEST(Hooks, AThreadThatStaysInsideACallKeepsThatSiteUnpatchedAndTheLogSaysWhy)

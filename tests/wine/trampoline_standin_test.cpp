@@ -1,9 +1,12 @@
-// Where load takes the default trampoline's block from, seen from the stand-in host.
+// Where load takes the default trampoline's block from, seen from the stand-in host: never its branch pool.
 #include "tests/wine/harness.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <regex>
 
 namespace
@@ -25,6 +28,11 @@ namespace
 		EXPECT_TRUE(run.has("exit: normal"));
 	}
 
+	std::uint64_t site_address(const harness::Run& run, int site)
+	{
+		return std::stoull(run.after(fmt::format("site {} at 0x", site)), nullptr, 16);
+	}
+
 	// The stub addresses the seven sites call after the patch.
 	std::vector<std::uint64_t> stubs(const harness::Run& run)
 	{
@@ -40,31 +48,34 @@ namespace
 	}
 }
 
-TEST(TrampolineInStandIn, StubsLieInTheHostsBranchPoolWhichThePluginNeverFrees)
+TEST(TrampolineInStandIn, StubsLieInABlockOfItsOwnWithinReachOfEverySiteReleasedAtUnload)
 {
-	const auto run = run_patched({});
-	expect_loaded_without_report(run);
-	const auto block_text = run.after("pool block: ");
-	ASSERT_FALSE(block_text.empty());
-	const auto block = std::stoull(block_text, nullptr, 16);
-	EXPECT_EQ(
-	    run.starting("pool: "), (std::vector<std::string> { fmt::format("pool: handle=1 size=128 -> 0x{:X}", block) }));
-	for (const auto stub : stubs(run)) {
-		EXPECT_GE(stub, block);
-		EXPECT_LE(stub + 14, block + 128);
-	}
-	EXPECT_TRUE(run.has(fmt::format("after unload: stub region=0x{:X} state=committed", block)));
-}
-
-TEST(TrampolineInStandIn, WithoutThePoolTheStubsLieInABlockOfItsOwnReleasedAtUnload)
-{
-	for (const auto* host : { L"--pool=empty", L"--missing=2" }) {
-		const auto run = run_patched({ host });
+	// With and without a trampoline interface, and with the pool all but taken by an earlier plugin.
+	for (const auto& host : { std::vector<std::wstring> {}, std::vector<std::wstring> { L"--missing=2" },
+	         std::vector<std::wstring> { L"--pool-left=64" } }) {
+		SCOPED_TRACE(host.empty() ? "" : harness::fs::path { host.front() }.string());
+		const auto run = run_patched(host);
 		expect_loaded_without_report(run);
-		EXPECT_EQ(run.starting("pool: ").size(), std::wstring_view { host } == L"--pool=empty" ? 1u : 0u);
-		// A site's rel32 reaches its stub, so the block is within 2 GiB of the game's code.
+		const auto pool = std::stoull(run.after("pool block: "), nullptr, 16);
+		// The earlier plugin's share is the only one asked for.
+		const auto expected_pool_calls =
+		    host.empty() || host.front() != L"--pool-left=64"
+		        ? std::vector<std::string> {}
+		        : std::vector<std::string> { fmt::format("pool: handle=0 size=65472 -> 0x{:X}", pool) };
+		EXPECT_EQ(run.starting("pool: "), expected_pool_calls);
+
 		const auto own = stubs(run);
-		EXPECT_EQ(own.front() % 0x10000, 0u) << "the block starts at an allocation granule";
+		const auto block = *std::ranges::min_element(own);
+		EXPECT_EQ(block % 0x10000, 0u) << "the block starts at an allocation granule";
+		for (const auto stub : own) {
+			EXPECT_LE(stub + 14, block + 128);
+			EXPECT_TRUE(stub + 14 <= pool || stub >= pool + 0x10000) << "stub in the host's pool";
+			for (int site = 1; site <= 7; ++site) {
+				const auto next = static_cast<std::int64_t>(site_address(run, site) + 5);
+				const auto distance = static_cast<std::int64_t>(stub) - next;
+				EXPECT_TRUE(distance >= INT32_MIN && distance <= INT32_MAX) << "site " << site;
+			}
+		}
 		const auto state = run.after("after unload: stub region=");
 		EXPECT_TRUE(state.ends_with(" state=free")) << state;
 	}
