@@ -3,6 +3,8 @@
 // text, it gives the same value and prompts; every prompt is UTF-8 and shows
 // at most 200 characters of a value. The store reads no key of another letter
 // case than the bound one once the misspelt lines are dropped.
+// The check of spellings loads a store of its own, so its members are instantiated here too.
+#define SI_IMPLEMENTATION
 #include "Config/ini.h"
 #include "Config/ini_text.h"
 #include "Config/letter_case.h"
