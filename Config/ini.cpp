@@ -4,13 +4,13 @@
 
 #include "Config/error_text.h"
 #include "Config/ini_text.h"
+#include "Config/letter_case.h"
+#include "Config/misspelt_keys.h"
 #include "support/log_write.h"
 #include "support/prompt.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,14 +22,6 @@ namespace DKUtil::Config::detail
 {
 	namespace
 	{
-		bool equals_in_upper_case(std::string_view text, std::string_view word)
-		{
-			return std::ranges::equal(text, word, [](char left, char right) {
-				return std::toupper(static_cast<unsigned char>(left)) ==
-				       std::toupper(static_cast<unsigned char>(right));
-			});
-		}
-
 		// The whole text is one value: "true, false" is no Boolean.
 		std::optional<bool> parse_boolean(std::string_view text)
 		{
@@ -104,8 +96,14 @@ namespace DKUtil::Config::detail
 			report_load_failure(errno_text());
 		} else if (const auto decoded = decode_ini_text(*bytes); !decoded.error.empty()) {
 			report_load_failure(decoded.error);
-		} else if (ini_.LoadData(decoded.text) < 0) {
-			report_load_failure(errno_text());
+		} else {
+			const auto checked = drop_misspelt_keys(decoded.text, map_);
+			for (const auto& misspelt : checked.misspelt) {
+				warn_misspelt(misspelt);
+			}
+			if (ini_.LoadData(checked.text) < 0) {
+				report_load_failure(errno_text());
+			}
 		}
 
 		IniStore::TNamesDepend sections;
@@ -121,7 +119,6 @@ namespace DKUtil::Config::detail
 				// Exact spelling, but under whatever section the key stands.
 				const auto binding = map_.find(key.pItem);
 				if (binding == map_.end()) {
-					warn_if_misspelt(key.pItem, section.pItem);
 					continue;
 				}
 				auto& setting = static_cast<Boolean&>(*binding->second.first);  // only Booleans can be bound
@@ -177,17 +174,13 @@ namespace DKUtil::Config::detail
 		report_error_prompt(fmt::format("DKU_C: Parser#{}: Loading failed! -> {}\n{}", id_, filepath_, why), site);
 	}
 
-	void Ini::warn_if_misspelt(std::string_view key, std::string_view section)
+	void Ini::warn_misspelt(const MisspeltKey& misspelt)
 	{
-		for (const auto& [bound, binding] : map_) {
-			if (equals_in_upper_case(key, bound)) {
-				vlog::write(vlog::level::warn, std::source_location::current(),
-				    fmt::format(
-				        "DKU_C: Parser#{}: {} {} in {} is not applied: letter case counts in keys. Write it as {}.",
-				        id_, key, section.empty() ? "before any section" : fmt::format("under [{}]", section),
-				        filepath_, bound));
-			}
-		}
+		vlog::write(vlog::level::warn, std::source_location::current(),
+		    fmt::format("DKU_C: Parser#{}: {} {} in {} is not applied: letter case counts in keys. Write it as {}.",
+		        id_, misspelt.key,
+		        misspelt.section.empty() ? "before any section" : fmt::format("under [{}]", misspelt.section),
+		        filepath_, misspelt.bound));
 	}
 
 	const char* Ini::errno_text() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 // The INI settings file format.
 #include "Config/binding_map.h"
+#include "Config/misspelt_keys.h"
 #include "Config/parser.h"
 
 #include <SimpleIni.h>
@@ -33,8 +34,8 @@ namespace DKUtil::Config::detail
 		// Reported from Parse, which names itself as the failing operation.
 		void report_load_failure(
 		    std::string_view why, const std::source_location& site = std::source_location::current());
-		// Warns about a key that matches a bound one only without regard to letter case.
-		void warn_if_misspelt(std::string_view key, std::string_view section);
+		// The store would merge such a key with the bound one, so it is left out and named.
+		void warn_misspelt(const MisspeltKey& misspelt);
 		// The text for the current errno, at most 71 characters.
 		const char* errno_text() noexcept;
 

@@ -5,6 +5,7 @@
 #include "REL/shared_table_name.h"
 #include "support/deferred_report.h"
 #include "support/game_paths.h"
+#include "support/log.h"
 #include "support/path_query.h"
 #include "support/report.h"
 #include "support/text.h"
@@ -156,17 +157,24 @@ namespace REL
 			}
 		} mapping { *this };
 
-		// Another plugin has decoded and sorted the table already.
-		mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
-		if (mapping_.handle) {
-			mapping_.view = map_table(mapping_.handle, size);
+		// Another plugin has decoded and sorted the table already, unless it ended
+		// while holding the lock: then the table may be unfinished and is built again.
+		if (lock.abandoned()) {
+			vlog::warn("The lock {} was abandoned by a thread that ended while it loaded the address library: the "
+			           "shared table is decoded from the file again",
+			    lock_name);
+		} else {
+			mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
+			if (mapping_.handle) {
+				mapping_.view = map_table(mapping_.handle, size);
+			}
+			if (mapping_.view) {
+				table_ = { static_cast<const database::id_offset_entry*>(mapping_.view), header.address_count };
+				mapping.finished = true;
+				return {};
+			}
+			close_mapping();
 		}
-		if (mapping_.view) {
-			table_ = { static_cast<const database::id_offset_entry*>(mapping_.view), header.address_count };
-			mapping.finished = true;
-			return {};
-		}
-		close_mapping();
 
 		mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
 		if (!mapping_.handle) {

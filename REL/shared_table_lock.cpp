@@ -12,7 +12,7 @@ namespace REL
 {
 	namespace
 	{
-		// An abandoned mutex is still owned: its builder's process has ended, and its mapping with it.
+		// An abandoned mutex is owned all the same, by the thread that saw it abandoned.
 		bool taken(DWORD wait) noexcept
 		{
 			return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
@@ -46,6 +46,7 @@ namespace REL
 			}
 			report_and_terminate("failed to create shared mapping");
 		}
+		abandoned_ = wait == WAIT_ABANDONED;
 	}
 
 	SharedTableLock::~SharedTableLock()

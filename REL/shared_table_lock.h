@@ -19,7 +19,11 @@ namespace REL
 		SharedTableLock(const SharedTableLock&) = delete;
 		SharedTableLock& operator=(const SharedTableLock&) = delete;
 
+		// Its last holder ended without releasing it, so the table under it may be unfinished.
+		bool abandoned() const noexcept { return abandoned_; }
+
 	private:
 		void* mutex_;
+		bool abandoned_ = false;
 	};
 }

@@ -1,7 +1,7 @@
 #include "standin/boxes.h"
 
-#include "REL/shared_table_name.h"
 #include "standin/game.h"
+#include "standin/shared_table.h"
 #include "standin/transcript.h"
 
 #include <windows.h>
@@ -11,34 +11,6 @@
 
 namespace
 {
-	// Whether the plugin's shared table lock and mapping, for the game version
-	// in Starfield.rc on this platform, are left for other copies of the game.
-	void note_shared_table(const char* label)
-	{
-		const REL::Version version { 1, 10, 31, 0 };
-		const auto platform = GetModuleHandleW(L"steam_api64") ? REL::database::Platform::steam
-		                                                       : REL::database::Platform::microsoft_store;
-		const auto lock = REL::shared_table_lock_name(version, platform);
-		const auto mapping = REL::shared_table_name(version, platform);
-		const std::wstring lock_name { lock.begin(), lock.end() };  // the names are ASCII
-		const std::wstring mapping_name { mapping.begin(), mapping.end() };
-		bool lock_free = true;
-		if (const HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, lock_name.c_str())) {
-			const auto wait = WaitForSingleObject(mutex, 0);
-			lock_free = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-			if (lock_free) {
-				ReleaseMutex(mutex);
-			}
-			CloseHandle(mutex);
-		}
-		const HANDLE table = OpenFileMappingW(FILE_MAP_READ, FALSE, mapping_name.c_str());
-		if (table) {
-			CloseHandle(table);
-		}
-		transcript::note(
-		    "{}: table lock {}, table mapping {}", label, lock_free ? "free" : "held", table ? "present" : "absent");
-	}
-
 	struct Watcher
 	{
 		std::vector<std::string> answers;

@@ -27,6 +27,7 @@
 #include "standin/entry_call.h"
 #include "standin/game.h"
 #include "standin/host.h"
+#include "standin/shared_table.h"
 #include "standin/transcript.h"
 #include "tests/support/addrlib_writer.h"
 
@@ -258,6 +259,7 @@ int wmain(int argc, wchar_t** argv)
 	if (options.steam) {
 		transcript::note("steam: {}", LoadLibraryW(L"steam_api64.dll") ? "loaded" : "missing");
 	}
+	hold_shared_table_lock();
 	for (int n = 1; n <= game::kSites; ++n) {
 		transcript::note("site {} at 0x{:X}", n, reinterpret_cast<std::uintptr_t>(game::site(n).call));
 	}
@@ -325,6 +327,7 @@ int wmain(int argc, wchar_t** argv)
 		game::stop_hammer();
 	}
 	game::exercise_sites("after", options.site7_size);
+	note_shared_table("after messages");
 
 	if (options.unload && plugin) {
 		FreeLibrary(plugin);

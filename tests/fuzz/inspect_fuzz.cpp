@@ -1,6 +1,8 @@
 // Fuzz target for the inspector's readers of game files: any file is either
 // refused in one line or inspected against a good address library, with every
-// site's bytes read only where the file's sections hold them.
+// site's bytes read only where the file's sections hold them. Both outputs
+// are UTF-8 with no control character but the text's line breaks.
+#include "support/utf8.h"
 #include "tests/support/standin_like.h"
 #include "tools/inspect/inspection.h"
 #include "tools/inspect/output.h"
@@ -35,6 +37,21 @@ namespace
 		    bytes.data(), static_cast<std::streamsize>(bytes.size()));
 	}
 
+	// Well-formed UTF-8 whose only control character is the line break.
+	bool printable(std::string_view text)
+	{
+		for (std::size_t at = 0; at < text.size();) {
+			const auto length = utf8_length(text.substr(at));
+			const auto lead = static_cast<unsigned char>(text[at]);
+			if (!length || (lead < 0x20 && lead != '\n') || lead == 0x7F ||
+			    (lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)) {
+				return false;
+			}
+			at += *length;
+		}
+		return true;
+	}
+
 	// The library that puts the seven sites where a stand-in-like game has them.
 	const fs::path& library()
 	{
@@ -60,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		require(!site.file_offset || *site.file_offset < size);
 		require(site.report.has_value() == !site.relative_call);
 	}
-	require(inspect::text_output(inspection).size() + inspect::json_output(inspection).size() > 0);
+	const auto json = inspect::json_output(inspection);
+	require(printable(inspect::text_output(inspection)) && printable(json));
+	require(json.find('\n') == json.size() - 1);
 	return 0;
 }

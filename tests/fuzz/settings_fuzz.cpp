@@ -1,9 +1,14 @@
 // Fuzz target for the settings reader: any file either loads, or gives the one
 // load-failure prompt and applies nothing. Read from the file or from the same
 // text, it gives the same value and prompts; every prompt is UTF-8 and shows
-// at most 200 characters of a value.
+// at most 200 characters of a value. The store reads no key of another letter
+// case than the bound one once the misspelt lines are dropped.
+// The check of spellings loads a store of its own, so its members are instantiated here too.
+#define SI_IMPLEMENTATION
 #include "Config/ini.h"
 #include "Config/ini_text.h"
+#include "Config/letter_case.h"
+#include "Config/misspelt_keys.h"
 #include "tests/support/fake_prompt.h"
 
 #include <spdlog/spdlog.h>
@@ -120,6 +125,27 @@ namespace
 		return out;
 	}
 
+	// Once the misspelt lines are dropped, the store holds the bound key in no other spelling.
+	void check_spellings(const std::string& text)
+	{
+		using namespace DKUtil::Config::detail;
+		Boolean setting { "bMO2Compatibility", "General" };
+		BindingMap map;
+		map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
+		IniStore store;
+		store.SetUnicode(true);
+		require(store.LoadData(drop_misspelt_keys(text, map).text) >= 0);
+		IniStore::TNamesDepend sections;
+		store.GetAllSections(sections);
+		for (const auto& section : sections) {
+			IniStore::TNamesDepend keys;
+			store.GetAllKeys(section.pItem, keys);
+			for (const auto& key : keys) {
+				require(!equals_in_upper_case(key.pItem, setting.GetKey()) || key.pItem == setting.GetKey());
+			}
+		}
+	}
+
 	void check_prompt(std::string_view detail)
 	{
 		require(utf8_characters(detail) >= 0);
@@ -163,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		require(decoded.text == bytes);
 	}
 
+	check_spellings(decoded.text);
 	const auto from_text = parse(path, decoded.text.c_str());
 	require(from_text.value == from_file.value && from_text.details == from_file.details);
 	return 0;

@@ -23,6 +23,9 @@ namespace
 	const std::string kStops = kVantrel + " would end the game with: ";
 	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-1-10-31-0.bin";
+	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin";
+	constexpr bool kSteam = true;
+	constexpr bool kStore = false;
 
 	struct Run
 	{
@@ -60,21 +63,31 @@ namespace
 		return addrlib_writer::file_bytes(header, game.entries);
 	}
 
-	// The game as Starfield.exe in the folder, its library under a name the plugin looks for.
-	std::vector<std::string> install(const fs::path& folder, const Game& game, const std::string& library,
-	    const std::string& library_name = kSteamName)
+	// The game as Starfield.exe in the folder, with steam_api64.dll beside it in a Steam install.
+	void place_game(const fs::path& folder, const Game& game, bool steam)
 	{
 		test_files::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
+		if (steam) {
+			test_files::write(folder / "steam_api64.dll", "MZ");
+		}
+	}
+
+	// The game and its library under a name of the folder's.
+	std::vector<std::string> install(const fs::path& folder, const Game& game, const std::string& library,
+	    const std::string& library_name = kSteamName, bool steam = kSteam)
+	{
+		place_game(folder, game, steam);
 		test_files::write(folder / library_name, library);
 		return { (folder / "Starfield.exe").string() };
 	}
 
 	// The game, and its library given on the command line.
-	std::vector<std::string> given(const fs::path& folder, const Game& game, const std::string& library)
+	std::vector<std::string> given(const fs::path& folder, const Game& game, const std::string& library,
+	    const std::string& library_name = "library.bin", bool steam = kSteam)
 	{
-		test_files::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
-		test_files::write(folder / "library.bin", library);
-		return { (folder / "Starfield.exe").string(), (folder / "library.bin").string() };
+		place_game(folder, game, steam);
+		test_files::write(folder / library_name, library);
+		return { (folder / "Starfield.exe").string(), (folder / library_name).string() };
 	}
 
 	std::vector<std::string> game_only(const fs::path& folder, const std::string& bytes)
@@ -130,16 +143,30 @@ namespace
 	}
 
 	const std::string kLocate = "Failed to locate an appropriate address library with the path: {dir}/library.bin";
-	const std::string kDoesNotRead = "vantrel-inspect: {dir}/library.bin: the address library does not read; the "
-	                                 "plugin would end the game with: ";
+	const std::string kMismatch =
+	    kStops + "Address library version mismatch. Read-in: 1.10.30.0 (the game is 1.10.31.0)";
+
+	std::string library_cut_short()
+	{
+		const auto bytes = library_bytes(standin_like::game());
+		return bytes.substr(0, bytes.size() - 3);
+	}
+
+	addrlib_writer::Header version_1_10_30()
+	{
+		addrlib_writer::Header header;
+		header.version = { 1, 10, 30, 0 };
+		return header;
+	}
 
 	const Case kCases[] = {
 		{ "patchable",
 		    [](const fs::path& d) { return install(d, standin_like::game(), library_bytes(standin_like::game())); }, 0,
 		    { "game: {dir}/Starfield.exe", "  ProductVersion: 1.10.31.0",
 		        "    .text     rva 0x00001000  size 0x00000400  file 0x00000400  size 0x00000400  text_exec",
-		        "  executable code: rva 0x00001000 to 0x00001400", "library: {dir}/" + std::string { kSteamName },
-		        "  platform: Steam (found next to the game under its name)",
+		        "  executable code: rva 0x00001000 to 0x00001400",
+		        "  platform: Steam (steam_api64.dll next to the game)", "library: {dir}/" + std::string { kSteamName },
+		        "  the one file the plugin loads for this game version on this platform",
 		        "  format 2, version 1.10.31.0, name \"vantrel test\", pointer size 8, 7 records",
 		        "ids out of order (the plugin sorts them)",
 		        "  1  130787+130  rva 0x00001040  file 0x00000440  E8 CB 02 00 00  relative call to rva 0x00001310",
@@ -147,21 +174,56 @@ namespace
 		    kVantrel + " can patch all seven sites of this game", "" },
 		{ "microsoft_store_name",
 		    [](const fs::path& d) {
-		        return install(d, standin_like::game(), library_bytes(standin_like::game()),
-		            "Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin");
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kStore);
 		    },
-		    0, { "  platform: Microsoft Store (found next to the game under its name)" },
+		    0,
+		    { "  platform: Microsoft Store (no steam_api64.dll next to the game)",
+		        "library: {dir}/" + std::string { kStoreName } },
 		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "steam_install_with_only_the_store_file",
+		    [](const fs::path& d) {
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kSteam);
+		    },
+		    1,
+		    { "  platform: Steam (steam_api64.dll next to the game)",
+		        "  missing: the plugin loads only this file for this game version on this platform" },
+		    kStops + "Failed to find address library file: {dir}/" + kSteamName, "" },
+		{ "store_install_with_only_the_steam_file",
+		    [](const fs::path& d) {
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()), kSteamName, kStore);
+		    },
+		    1, { "library: {dir}/" + std::string { kStoreName } },
+		    kStops + "Failed to find address library file: {dir}/" + kStoreName, "" },
+		{ "given_store_name_read_as_steam",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0-1.bin", kSteam);
+		    },
+		    1,
+		    { "  Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0-1.bin",
+		        "  Current platform: Steam" },
+		    kStops + "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0-1.bin",
+		    "" },
+		{ "given_steam_name_read_as_store",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0.bin", kStore);
+		    },
+		    1, { "  Current platform: Microsoft Store" },
+		    kStops + "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0.bin",
+		    "" },
 		{ "ids_in_order_given_by_path",
 		    [](const fs::path& d) {
 		        auto game = standin_like::game();
 		        std::ranges::sort(game.entries, {}, &Entry::id);
 		        return given(d, game, library_bytes(game));
 		    },
-		    0, { "library: {dir}/library.bin", "  platform: Steam (by its name)", "ids in order" },
+		    0,
+		    { "library: {dir}/library.bin", "  given: read as the plugin would read it on this platform",
+		        "ids in order" },
 		    kVantrel + " can patch all seven sites of this game", "" },
 		{ "no_library", [](const fs::path& d) { return install(d, standin_like::game(), "", "elsewhere.bin"); }, 1,
-		    { "library: none found; looked for", "  {dir}/Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin", "report:" },
+		    { "library: {dir}/" + std::string { kSteamName },
+		        "  missing: the plugin loads only this file for this game version on this platform",
+		        "report:", "  Failed to find address library file: " },
 		    kStops + "Failed to find address library file: {dir}/" + kSteamName, "" },
 		{ "broken_site",
 		    [](const fs::path& d) {
@@ -199,12 +261,28 @@ namespace
 		    kStops + "Failed to find the id within the address library: 139722", "" },
 		{ "wrong_version",
 		    [](const fs::path& d) {
-		        addrlib_writer::Header header;
-		        header.version = { 1, 10, 30, 0 };
-		        return given(d, standin_like::game(), library_bytes(standin_like::game(), header));
+		        return given(d, standin_like::game(), library_bytes(standin_like::game(), version_1_10_30()));
 		    },
-		    1, { "  format 2, version 1.10.30.0, name", "relative call to rva 0x00001310" },
-		    kStops + "Address library version mismatch. Read-in: 1.10.30.0", "" },
+		    1,
+		    { "  format 2, version 1.10.30.0, name", "relative call to rva 0x00001310",
+		        "report:", "  Address library version mismatch.", "  Read-in: 1.10.30.0" },
+		    kMismatch, "" },
+		{ "wrong_version_records_cut_short",
+		    [](const fs::path& d) {
+		        const auto bytes = library_bytes(standin_like::game(), version_1_10_30());
+		        return given(d, standin_like::game(), bytes.substr(0, bytes.size() - 3));
+		    },
+		    1,
+		    { "  does not read; were its version the game's, the plugin would report:", "    " + kLocate,
+		        "report:", "  Read-in: 1.10.30.0" },
+		    kMismatch, "" },
+		{ "wrong_version_hostile_count",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(),
+		            addrlib_writer::header_bytes(version_1_10_30(), 0xFFFFFFFF) +
+		                addrlib_writer::encode(standin_like::game().entries, 8));
+		    },
+		    1, { "pointer size 8, 4294967295 records" }, kMismatch, "" },
 		{ "game_without_version",
 		    [](const fs::path& d) {
 		        return game_only(d, pe_writer::file_bytes(changed([](Game& g) { g.image.version.reset(); }).image));
@@ -251,36 +329,31 @@ namespace
 		        test_files::write(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
 		        return std::vector { (d / "Starfield.exe").string(), (d / "none.bin").string() };
 		    },
-		    2, { "library: {dir}/none.bin" }, "  platform: Steam (by its name)",
+		    2, { "library: {dir}/none.bin" }, "  given: read as the plugin would read it on this platform",
 		    "vantrel-inspect: {dir}/none.bin: cannot be read\n" },
 		{ "library_ends_in_records",
-		    [](const fs::path& d) {
-		        const auto bytes = library_bytes(standin_like::game());
-		        return given(d, standin_like::game(), bytes.substr(0, bytes.size() - 3));
-		    },
-		    2,
-		    { "  format 2, version 1.10.31.0", "  records: do not read; the plugin reports:", "    " + kLocate,
-		        "    Current version: 1.10.31.0", "    Current platform: Steam" },
-		    "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short()); }, 1,
+		    { "  format 2, version 1.10.31.0", "  does not read: see the report below", "report:", "  " + kLocate,
+		        "  Current version: 1.10.31.0", "  Current platform: Steam" },
+		    kStops + kLocate, "" },
 		{ "library_ends_in_header",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(), library_bytes(standin_like::game()).substr(0, 10));
 		    },
-		    2, { "  records: do not read; the plugin reports:" }, "    Current platform: Steam",
-		    kDoesNotRead + kLocate + "\n" },
+		    1, { "  does not read: see the report below", "  Current platform: Steam" }, kStops + kLocate, "" },
 		{ "hostile_count",
 		    [](const fs::path& d) {
 		        const auto game = standin_like::game();
 		        return given(
 		            d, game, addrlib_writer::header_bytes({}, 0xFFFFFFFF) + addrlib_writer::encode(game.entries, 8));
 		    },
-		    2, { "pointer size 8, 4294967295 records" }, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		    1, { "pointer size 8, 4294967295 records" }, kStops + kLocate, "" },
 		{ "count_one_past_the_records",
 		    [](const fs::path& d) {
 		        const auto game = standin_like::game();
 		        return given(d, game, addrlib_writer::header_bytes({}, 8) + addrlib_writer::encode(game.entries, 8));
 		    },
-		    2, { "pointer size 8, 8 records" }, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		    1, { "pointer size 8, 8 records" }, kStops + kLocate, "" },
 		{ "negative_name_length",
 		    [](const fs::path& d) {
 		        std::string bytes;
@@ -289,7 +362,7 @@ namespace
 		        }
 		        return given(d, standin_like::game(), bytes + std::string(64, '\0'));
 		    },
-		    2, {}, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		    1, { "  Current platform: Steam" }, kStops + kLocate, "" },
 		{ "scaled_offset_with_pointer_size_0",
 		    [](const fs::path& d) {
 		        addrlib_writer::Header header;
@@ -297,23 +370,21 @@ namespace
 		        return given(d, standin_like::game(),
 		            addrlib_writer::header_bytes(header, 1) + addrlib_writer::record_bytes(0x91));
 		    },
-		    2, { "pointer size 0, 1 records" }, "    Current platform: Steam", kDoesNotRead + kLocate + "\n" },
+		    1, { "pointer size 0, 1 records" }, kStops + kLocate, "" },
 		{ "format_1",
 		    [](const fs::path& d) {
 		        addrlib_writer::Header header;
 		        header.format = 1;
 		        return given(d, standin_like::game(), library_bytes(standin_like::game(), header));
 		    },
-		    2, { "    Unsupported address library format: 1" },
-		    "    This means this script extender plugin is incompatible with the address library available for this "
-		    "version of the game, and thus does not support it.",
-		    kDoesNotRead + "Unsupported address library format: 1\n" },
+		    1, { "  Unsupported address library format: 1", "  Compiled IDDatabase version: 2" },
+		    kStops + "Unsupported address library format: 1", "" },
 		{ "unhandled_type",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(),
 		            addrlib_writer::header_bytes({}, 1) + addrlib_writer::record_bytes(0x08) + std::string(16, '\0'));
 		    },
-		    2, { "  format 2, version 1.10.31.0" }, "    unhandled type", kDoesNotRead + "unhandled type\n" },
+		    1, { "  format 2, version 1.10.31.0", "report:" }, kStops + "unhandled type", "" },
 		{ "no_arguments", [](const fs::path&) { return std::vector<std::string> {}; }, 2, {}, "", kUsage },
 		{ "three_files",
 		    [](const fs::path&) {
@@ -364,10 +435,12 @@ namespace
 		EXPECT_EQ(lines_of(run.out).size(), 1u) << run.out;
 		EXPECT_TRUE(run.out.starts_with("{\"game\":{\"path\":\"" + folder.string() + "/Starfield.exe\","));
 		for (const auto& part : {
-		         "\"product_version\":\"1.10.31.0\"",
+		         "\"product_version\":\"1.10.31.0\",\"platform\":\"Steam\",",
 		         "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
 		         "\"segment\":\"text_exec\"}",
-		         "\"platform\":\"Steam\",\"format\":2,\"version\":\"1.10.31.0\",\"name\":\"vantrel test\","
+		         "Plugins/"
+		         "versionlib-1-10-31-0.bin\",\"given\":false,\"found\":true,\"format\":2,\"version\":\"1.10.31.0\","
+		         "\"name\":\"vantrel test\","
 		         "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
 		         "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"
 		         "\"bytes\":\"E8 CB 02 00 00\",\"in_code\":true,\"relative_call\":true,\"target_rva\":4880}",
@@ -397,11 +470,65 @@ namespace
 		const auto truncated = library_bytes(standin_like::game());
 		const auto cut = run_tool(folder, { "--json", given(folder, standin_like::game(), truncated.substr(0, 40))[0],
 		                                      (folder / "library.bin").string() });
-		EXPECT_EQ(cut.exit_code, 2);
-		EXPECT_NE(cut.out.find("\"decodes\":false,\"report\":\"Failed to locate an appropriate address library with "
-		                       "the path: " +
-		                       folder.string() + "/library.bin\\nThis means"),
+		EXPECT_EQ(cut.exit_code, 1);
+		const auto report =
+		    "\"report\":\"Failed to locate an appropriate address library with the path: " + folder.string() +
+		    "/library.bin\\nThis means";
+		EXPECT_NE(cut.out.find("\"decodes\":false," + report), std::string::npos) << cut.out;
+		EXPECT_NE(cut.out.find("\"verdict\":{\"exit_code\":1,\"text\":\"" + kStops +
+		                       "Failed to locate an appropriate address library with the path: " + folder.string() +
+		                       "/library.bin\"," + report),
 		    std::string::npos)
 		    << cut.out;
+	}
+
+	// Well-formed UTF-8 with no control character but the line break, read without the tool's own code.
+	bool printable(const std::string& text)
+	{
+		for (std::size_t at = 0; at < text.size(); ++at) {
+			const auto byte = static_cast<unsigned char>(text[at]);
+			if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+				return false;
+			}
+			if (byte >= 0x80) {
+				// The only character beyond ASCII the files hold is U+00E4.
+				if (text.compare(at, 2, "\xC3\xA4") != 0) {
+					return false;
+				}
+				++at;
+			}
+		}
+		return true;
+	}
+
+	TEST(InspectOutput, BytesThatAreNotUtf8AndControlCharactersShowAsEscapes)
+	{
+		const auto folder = test_files::folder();
+		const auto game = changed([](Game& g) { g.image.sections[1].name = ".\xFF\x1B[2J\n"; });
+		addrlib_writer::Header header;
+		header.name = "\xC3\xA4\xC2\x9B\xFE\x7F\r";
+		const auto files = given(folder, game, library_bytes(game, header), "lib\xFF\t.bin");
+		struct Case
+		{
+			std::vector<std::string> arguments;
+			std::vector<std::string> parts;
+		};
+		const Case cases[] = {
+			{ files,
+			    { "\n    .\\xFF\\x1B[2J\\x0A  rva 0x00002000", "name \"\xC3\xA4\\xC2\\x9B\\xFE\\x7F\\x0D\", pointer",
+			        "library: " + folder.string() + "/lib\\xFF\\x09.bin\n" } },
+			{ { "--json", files[0], files[1] }, { "{\"name\":\".\\\\xFF\\\\x1B[2J\\\\x0A\",\"rva\":8192,",
+			                                        "\"name\":\"\xC3\xA4\\\\xC2\\\\x9B\\\\xFE\\\\x7F\\\\x0D\",",
+			                                        "\"path\":\"" + folder.string() + "/lib\\\\xFF\\\\x09.bin\"," } },
+		};
+		for (const auto& test : cases) {
+			SCOPED_TRACE(test.arguments.front());
+			const auto run = run_tool(folder, test.arguments);
+			EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+			EXPECT_TRUE(printable(run.out)) << run.out;
+			for (const auto& part : test.parts) {
+				EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+			}
+		}
 	}
 }

@@ -369,6 +369,62 @@ TEST(ConfigParse, KeyThatDiffersOnlyInLetterCaseIsNotAppliedAndIsNamedInAWarning
 	        warning("bmo2compatibility", "under [General]"), warning("BMO2COMPATIBILITY", "under [Other]") }));
 }
 
+TEST(ConfigParse, ExactlySpelledKeyDecidesWhereverOtherSpellingsStand)
+{
+	struct Case
+	{
+		const char* name;
+		std::string text;
+		bool value;
+		std::vector<std::string> warned;  // "key where", in order
+	};
+	const Case cases[] = {
+		{ "exact false, then lower case true", "[General]\r\nbMO2Compatibility = false\r\nbmo2compatibility = true\r\n",
+		    false, { "bmo2compatibility under [General]" } },
+		{ "lower case false, then exact true", "[General]\r\nbmo2compatibility = false\r\nbMO2Compatibility = true\r\n",
+		    true, { "bmo2compatibility under [General]" } },
+		{ "exact true, then lower case false", "[General]\r\nbMO2Compatibility = true\r\nbmo2compatibility = false\r\n",
+		    true, { "bmo2compatibility under [General]" } },
+		{ "lower case true, then exact false", "[General]\r\nbmo2compatibility = true\r\nbMO2Compatibility = false\r\n",
+		    false, { "bmo2compatibility under [General]" } },
+		{ "other spellings on both sides, spaced out",
+		    "\xEF\xBB\xBF BMO2COMPATIBILITY=1\r\n[ General ]\r\n\tBmo2compatibility \t=  0 \r\nbMO2Compatibility = "
+		    "0\r\nbmo2Compatibility = 1\r\n",
+		    false,
+		    { "BMO2COMPATIBILITY before any section", "Bmo2compatibility under [General]",
+		        "bmo2Compatibility under [General]" } },
+		{ "under a section spelt otherwise",
+		    "[General]\r\nbMO2Compatibility = 1\r\n[general]\r\nBMO2Compatibility = 0\r\n", true,
+		    { "BMO2Compatibility under [general]" } },
+		{ "carriage returns only", "[General]\rbmo2compatibility = false\rbMO2Compatibility = true\r", true,
+		    { "bmo2compatibility under [General]" } },
+		{ "comments and lines without a value are no keys",
+		    "[General]\r\n; bmo2compatibility = 0\r\n  # BMO2COMPATIBILITY = "
+		    "0\r\nbmo2compatibility\r\nbMO2Compatibility = 1\r\n",
+		    true, {} },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		const LogCapture log;
+		ConfigProxy proxy { "Vantrel.ini" };
+		Boolean setting { "bMO2Compatibility", "General" };
+		proxy.BindSetting(setting, false);
+		prompts_seen().clear();
+
+		proxy.GetParser().Parse(test.text.c_str());
+
+		EXPECT_EQ(setting.GetData(), test.value);
+		EXPECT_TRUE(prompts_seen().empty());
+		std::vector<std::string> expected;
+		for (const auto& warned : test.warned) {
+			expected.push_back(fmt::format("warning: DKU_C: Parser#{}: {} in Data\\SFSE\\Plugins\\Vantrel.ini is not "
+			                               "applied: letter case counts in keys. Write it as bMO2Compatibility.",
+			    proxy.GetId(), warned));
+		}
+		EXPECT_EQ(log.lines(), expected);
+	}
+}
+
 TEST(ConfigParse, MismatchShowsAtMostTheFirst200CharactersOfTheValue)
 {
 	const std::string ellipsis = "\xE2\x80\xA6";

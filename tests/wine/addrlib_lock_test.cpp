@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <span>
 #include <thread>
+#include <vector>
 
 // The named lock around the shared table, as a second copy of the game meets
 // it: this test process holds it while the stand-in game starts.
@@ -15,6 +17,12 @@ namespace
 
 	const std::string kLockName =
 	    REL::shared_table_lock_name({ 1, 10, 31, 0 }, REL::database::Platform::steam);  // the stand-in
+	const std::string kTableName = REL::shared_table_name({ 1, 10, 31, 0 }, REL::database::Platform::steam);
+
+	std::wstring wide(const std::string& name)
+	{
+		return { name.begin(), name.end() };  // the names are ASCII
+	}
 
 	// Takes the lock on a thread of its own, since a mutex is released by the thread that holds it.
 	class LockHolder
@@ -24,8 +32,7 @@ namespace
 		{
 			std::atomic<bool> taken { false };
 			_thread = std::thread { [&] {
-				const std::wstring name { kLockName.begin(), kLockName.end() };
-				const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+				const HANDLE mutex = CreateMutexW(nullptr, TRUE, wide(kLockName).c_str());
 				const bool ours = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
 				_held = ours;
 				taken = true;
@@ -148,4 +155,101 @@ TEST(AddressLibraryLock, AReportAboutTheFileLeavesNeitherTheLockNorAnUnfinishedT
 		EXPECT_TRUE(run.boxes[0].body.ends_with(test.message)) << run.boxes[0].body;
 		EXPECT_TRUE(run.has("at-box: table lock free, table mapping absent"));
 	}
+}
+
+TEST(AddressLibraryLock, AfterAGoodStartTheLockIsReleasedNotJustClosed)
+{
+	// The stand-in keeps a handle of its own, so a lock closed without release would show as held.
+	const auto run = Game {}.run();
+	EXPECT_EQ(run.exit_code, 0u);
+	EXPECT_TRUE(run.has("table lock: handle held"));
+	EXPECT_TRUE(run.has("after messages: table lock free, table mapping present"));
+}
+
+namespace
+{
+	using REL::database::id_offset_entry;
+	using Entries = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+	Entries entries_of(std::span<const id_offset_entry> table)
+	{
+		Entries entries;
+		for (const auto& entry : table) {
+			entries.emplace_back(entry.id, entry.offset);
+		}
+		return entries;
+	}
+
+	// The stand-in's library decoded and sorted, as the plugin shares it.
+	Entries decoded_table(const std::string& bytes)
+	{
+		REL::database::memory_source source { bytes };
+		REL::database::istream_t in { source };
+		REL::database::header_t header;
+		EXPECT_TRUE(REL::database::header_t::read(in, header).ok());
+		std::vector<id_offset_entry> table(header.address_count);
+		bool in_order = false;
+		EXPECT_TRUE(REL::database::unpack_file(in, header, table, in_order).ok());
+		REL::database::sort_by_id(table);
+		return entries_of(table);
+	}
+
+	// What a plugin leaves when its thread ends while it builds the table: the
+	// lock abandoned, and the mapping with only its first entry written.
+	class AbandonedTable
+	{
+	public:
+		explicit AbandonedTable(std::size_t entries) : entries_(entries)
+		{
+			std::thread { [&] {
+				mutex_ = CreateMutexW(nullptr, TRUE, wide(kLockName).c_str());
+				const auto size = static_cast<DWORD>(entries * sizeof(id_offset_entry));
+				mapping_ = CreateFileMappingW(
+				    INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, wide(kTableName).c_str());
+				view_ = mapping_ ? MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size) : nullptr;
+				if (view_) {
+					*static_cast<id_offset_entry*>(view_) = { 1, 0x1000 };
+				}
+			} }.join();
+			EXPECT_TRUE(mutex_ && view_) << "cannot make " << kLockName << " and " << kTableName;
+		}
+		~AbandonedTable()
+		{
+			UnmapViewOfFile(view_);
+			CloseHandle(mapping_);
+			CloseHandle(mutex_);
+		}
+		AbandonedTable(const AbandonedTable&) = delete;
+		AbandonedTable& operator=(const AbandonedTable&) = delete;
+
+		Entries table() const { return entries_of({ static_cast<const id_offset_entry*>(view_), entries_ }); }
+
+	private:
+		std::size_t entries_;
+		HANDLE mutex_ = nullptr;
+		HANDLE mapping_ = nullptr;
+		void* view_ = nullptr;
+	};
+}
+
+TEST(AddressLibraryLock, AnAbandonedLocksTableIsDecodedAgainIntoTheSameMapping)
+{
+	const Game game;
+	const auto expected = decoded_table(harness::read_file(game.plugins() / "versionlib-1-10-31-0.bin"));
+	const AbandonedTable abandoned { expected.size() };
+
+	const auto run = game.run();
+
+	EXPECT_EQ(run.exit_code, 0u);
+	EXPECT_TRUE(run.boxes.empty());
+	EXPECT_TRUE(run.has("exit: normal"));
+	EXPECT_NE(run.log.find("[warning](id_database.cpp:"), std::string::npos) << run.log;
+	EXPECT_NE(run.log.find(") The lock " + kLockName +
+	                       " was abandoned by a thread that ended while it loaded the address library: the shared "
+	                       "table is decoded from the file again\r\n"),
+	    std::string::npos)
+	    << run.log;
+	EXPECT_NE(run.log.find("7 of 7 call sites patched"), std::string::npos) << run.log;
+	EXPECT_TRUE(run.has("after messages: table lock free, table mapping present"));
+	EXPECT_EQ(abandoned.table(), expected);
 }

@@ -13,7 +13,7 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work/Data/SFSE/Plugins"
-cp "$bin"/{Starfield.exe,StarfieldNoVersion.exe,vantrel-inspect.exe} "$work/"
+cp "$bin"/{Starfield.exe,StarfieldNoVersion.exe,steam_api64.dll,vantrel-inspect.exe} "$work/"
 cd "$work"
 "$scripts/wine-run.sh" "$home" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin'
 

@@ -207,6 +207,14 @@ TEST(SettingsFile, TextEncodingsAndSpellingsAsTheGuardSeesThem)
 		{ "key in lower case", "[General]\r\nbmo2compatibility = true\r\n", {}, false,
 		    "DKU_C: Parser#0: bmo2compatibility under [General] in Data\\SFSE\\Plugins\\Vantrel.ini is not applied: "
 		    "letter case counts in keys. Write it as bMO2Compatibility." },
+		{ "exact false, then lower case true", "[General]\r\nbMO2Compatibility = false\r\nbmo2compatibility = true\r\n",
+		    {}, false,
+		    "DKU_C: Parser#0: bmo2compatibility under [General] in Data\\SFSE\\Plugins\\Vantrel.ini is not applied: "
+		    "letter case counts in keys. Write it as bMO2Compatibility." },
+		{ "lower case false, then exact true", "[General]\r\nbmo2compatibility = false\r\nbMO2Compatibility = true\r\n",
+		    {}, true,
+		    "DKU_C: Parser#0: bmo2compatibility under [General] in Data\\SFSE\\Plugins\\Vantrel.ini is not applied: "
+		    "letter case counts in keys. Write it as bMO2Compatibility." },
 		{ "value of 1 MB", "[General]\r\nbMO2Compatibility = " + std::string(1 << 20, 'y') + "\r\n",
 		    mismatch_detail(std::string(200, 'y') + "\xE2\x80\xA6"), false, {} },
 	};

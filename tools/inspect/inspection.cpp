@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 namespace inspect
@@ -105,22 +106,20 @@ namespace inspect
 			return result;
 		}
 
-		if (library) {
-			result.library = named_library(*library);
-		} else {
-			auto search = find_library(game, result.game.version);
-			result.library_tried = search.tried;
-			result.library = search.found;
-			if (!result.library) {
-				result.verdict = stops(REL::database::missing_file_report(report_path(search.tried.front().path)));
-				return result;
-			}
+		result.game.platform = platform_next_to(game);
+		result.library_given = library.has_value();
+		result.library = library.value_or(plugin_library(game, result.game.version, result.game.platform));
+		std::error_code error;
+		result.library_found = result.library_given || fs::is_regular_file(result.library, error);
+		if (!result.library_found) {
+			result.verdict = stops(REL::database::missing_file_report(report_path(result.library)));
+			return result;
 		}
 
 		try {
-			result.reading = read_library(*result.library, result.game.version);
+			result.reading = read_library(result.library, result.game.version, result.game.platform);
 		} catch (const BadInput& error) {
-			result.verdict = bad_input(result.library->path, error.what());
+			result.verdict = bad_input(result.library, error.what());
 			return result;
 		}
 		const auto& reading = *result.reading;
@@ -128,11 +127,10 @@ namespace inspect
 		std::optional<Verdict> mismatch;
 		if (reading.header_read && reading.header.version != result.game.version) {
 			mismatch = stops(REL::database::version_mismatch_report(reading.header.version));
+			mismatch->line += fmt::format(" (the game is {})", result.game.version.string("."));
 		}
 		if (reading.report) {
-			result.verdict = mismatch.value_or(bad_input(result.library->path,
-			    fmt::format("the address library does not read; the plugin would end the game with: {}",
-			        headline(*reading.report))));
+			result.verdict = mismatch.value_or(stops(*reading.report));
 			return result;
 		}
 

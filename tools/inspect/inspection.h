@@ -1,6 +1,7 @@
 #pragma once
 // Everything the tool learns about a game file and its address library, in the
 // order the plugin meets it, and the verdict.
+#include "REL/address_library.h"
 #include "REL/version.h"
 #include "tools/inspect/library.h"
 #include "tools/inspect/pe_image.h"
@@ -21,6 +22,7 @@ namespace inspect
 		bool read = false;            // image and version both known
 		std::string product_version;  // as the resource holds it, in UTF-8
 		REL::Version version;
+		REL::database::Platform platform {};  // as the plugin would see it in the game's folder
 	};
 
 	struct Verdict
@@ -39,8 +41,9 @@ namespace inspect
 	struct Inspection
 	{
 		GameFile game;
-		std::vector<LibraryFile> library_tried;  // empty when a library was given
-		std::optional<LibraryFile> library;
+		std::filesystem::path library;  // given, or the one the plugin would load
+		bool library_given = false;
+		bool library_found = false;  // given libraries count as found
 		std::optional<LibraryReading> reading;
 		std::vector<SiteFinding> sites;
 		Verdict verdict;

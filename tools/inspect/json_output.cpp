@@ -1,6 +1,7 @@
 #include "tools/inspect/output.h"
 
 #include "tools/inspect/json_writer.h"
+#include "tools/inspect/shown_text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -13,13 +14,14 @@ namespace inspect
 		{
 			const auto& image = *inspection.game.image;
 			json.key("game").begin_object();
-			json.key("path").string(report_path(inspection.game.path));
-			json.key("product_version").string(inspection.game.product_version);
+			json.key("path").string(shown(report_path(inspection.game.path)));
+			json.key("product_version").string(shown(inspection.game.product_version));
+			json.key("platform").string(platform_name(inspection.game.platform));
 			json.key("sections").begin_array();
 			for (std::size_t i = 0; i < image.sections().size(); ++i) {
 				const auto& section = image.sections()[i];
 				json.begin_object();
-				json.key("name").string(section_name(section));
+				json.key("name").string(shown(section_name(section)));
 				json.key("rva").number(section.virtual_address);
 				json.key("virtual_size").number(section.virtual_size);
 				json.key("file_offset").number(section.raw_offset);
@@ -40,27 +42,21 @@ namespace inspect
 		void library(JsonWriter& json, const Inspection& inspection)
 		{
 			json.key("library").begin_object();
-			json.key("looked_for").begin_array();
-			for (const auto& tried : inspection.library_tried) {
-				json.string(report_path(tried.path));
-			}
-			json.end_array();
-			json.key("path");
-			inspection.library ? json.string(report_path(inspection.library->path)) : json.null();
-			json.key("platform");
-			inspection.library ? json.string(platform_name(*inspection.library)) : json.null();
+			json.key("path").string(shown(report_path(inspection.library)));
+			json.key("given").boolean(inspection.library_given);
+			json.key("found").boolean(inspection.library_found);
 			if (inspection.reading) {
 				const auto& reading = *inspection.reading;
 				if (reading.header_read) {
 					json.key("format").number(2);
 					json.key("version").string(reading.header.version.string("."));
-					json.key("name").string(reading.header.name);
+					json.key("name").string(shown(reading.header.name));
 					json.key("pointer_size").number(static_cast<std::uint32_t>(reading.header.pointer_size));
 					json.key("count").number(reading.header.address_count);
 				}
 				json.key("decodes").boolean(!reading.report);
 				json.key("report");
-				reading.report ? json.string(*reading.report) : json.null();
+				reading.report ? json.string(shown_lines(*reading.report)) : json.null();
 				if (!reading.report) {
 					json.key("ids_in_order").boolean(reading.in_order);
 					json.key("decode_ms").decimal(reading.decode_ms);
@@ -107,9 +103,9 @@ namespace inspect
 		const auto& verdict = inspection.verdict;
 		json.key("verdict").begin_object();
 		json.key("exit_code").number(static_cast<std::uint64_t>(exit_code(verdict)));
-		json.key("text").string(verdict.line);
+		json.key("text").string(shown(verdict.line));
 		json.key("report");
-		verdict.report ? json.string(*verdict.report) : json.null();
+		verdict.report ? json.string(shown_lines(*verdict.report)) : json.null();
 		json.end_object();
 		json.end_object();
 		return json.text() + '\n';

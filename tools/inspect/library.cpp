@@ -9,24 +9,17 @@ namespace inspect
 {
 	namespace fs = std::filesystem;
 
-	LibrarySearch find_library(const fs::path& game, const REL::Version& version)
+	REL::database::Platform platform_next_to(const fs::path& game)
 	{
-		const auto folder = game.parent_path() / "Data" / "SFSE" / "Plugins";
-		LibrarySearch search;
-		for (const auto platform : { REL::database::Platform::steam, REL::database::Platform::microsoft_store }) {
-			search.tried.push_back({ folder / REL::database::library_file_name(version, platform), platform });
-			std::error_code error;
-			if (!search.found && fs::is_regular_file(search.tried.back().path, error)) {
-				search.found = search.tried.back();
-			}
-		}
-		return search;
+		std::error_code error;
+		return fs::is_regular_file(game.parent_path() / "steam_api64.dll", error)
+		           ? REL::database::Platform::steam
+		           : REL::database::Platform::microsoft_store;
 	}
 
-	LibraryFile named_library(const fs::path& path)
+	fs::path plugin_library(const fs::path& game, const REL::Version& version, REL::database::Platform platform)
 	{
-		return { path, path.filename().string().ends_with("-1.bin") ? REL::database::Platform::microsoft_store
-			                                                        : REL::database::Platform::steam };
+		return game.parent_path() / "Data" / "SFSE" / "Plugins" / REL::database::library_file_name(version, platform);
 	}
 
 	std::string report_path(const fs::path& path)
@@ -37,22 +30,19 @@ namespace inspect
 		return { text.begin(), text.end() };
 	}
 
-	LibraryReading read_library(const LibraryFile& file, const REL::Version& game)
+	LibraryReading read_library(const fs::path& path, const REL::Version& game, REL::database::Platform platform)
 	{
 		namespace database = REL::database;
 		std::error_code error;
-		if (!fs::is_regular_file(file.path, error)) {
+		database::file_source source;
+		if (!fs::is_regular_file(path, error) || !source.open(path).ok()) {
 			throw BadInput { "cannot be read" };
 		}
 		LibraryReading reading;
 		const auto start = std::chrono::steady_clock::now();
-		database::file_source source;
-		auto result = source.open(file.path);
 		database::istream_t in { source };
-		if (result.ok()) {
-			result = database::header_t::read(in, reading.header);
-			reading.header_read = result.ok();
-		}
+		auto result = database::header_t::read(in, reading.header);
+		reading.header_read = result.ok();
 		if (result.ok()) {
 			result = database::check_record_count(reading.header, in);
 		}
@@ -61,7 +51,7 @@ namespace inspect
 			result = database::unpack_file(in, reading.header, reading.table, reading.in_order);
 		}
 		if (!result.ok()) {
-			reading.report = database::failure_report(result, report_path(file.path), game, file.platform).message;
+			reading.report = database::failure_report(result, report_path(path), game, platform).message;
 			reading.table.clear();
 			return reading;
 		}

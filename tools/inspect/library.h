@@ -10,23 +10,14 @@
 
 namespace inspect
 {
-	struct LibraryFile
-	{
-		std::filesystem::path path;
-		REL::database::Platform platform;  // the build it is named for, which the plugin reports
-	};
+	// Steam when steam_api64.dll stands next to the game, since a Steam build
+	// loads it and the plugin asks for that module; otherwise Microsoft Store.
+	REL::database::Platform platform_next_to(const std::filesystem::path& game);
 
-	// The names the plugin looks for in Data/SFSE/Plugins next to the game, the
-	// Steam one first, and the first of them that exists.
-	struct LibrarySearch
-	{
-		std::vector<LibraryFile> tried;
-		std::optional<LibraryFile> found;
-	};
-	LibrarySearch find_library(const std::filesystem::path& game, const REL::Version& version);
-
-	// A library given by path: Microsoft Store when named as for it, otherwise Steam.
-	LibraryFile named_library(const std::filesystem::path& path);
+	// The one file the plugin loads for the game: in Data/SFSE/Plugins next to
+	// it, named for its version and platform.
+	std::filesystem::path plugin_library(
+	    const std::filesystem::path& game, const REL::Version& version, REL::database::Platform platform);
 
 	struct LibraryReading
 	{
@@ -38,8 +29,10 @@ namespace inspect
 		std::vector<REL::database::id_offset_entry> table;  // sorted by id
 	};
 
-	// Throws BadInput when the file is not there to read.
-	LibraryReading read_library(const LibraryFile& file, const REL::Version& game);
+	// Throws BadInput when the file cannot be opened. The reports name the
+	// game's version and platform, as the plugin's do.
+	LibraryReading read_library(
+	    const std::filesystem::path& path, const REL::Version& game, REL::database::Platform platform);
 
 	// The path as the plugin's report names it: absolute, in UTF-8.
 	std::string report_path(const std::filesystem::path& path);

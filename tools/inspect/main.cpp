@@ -5,6 +5,7 @@
 // which and why in one line.
 #include "tools/inspect/inspection.h"
 #include "tools/inspect/output.h"
+#include "tools/inspect/shown_text.h"
 
 #include <cstdio>
 #include <exception>
@@ -53,7 +54,7 @@ namespace
 		const auto inspection = inspect::inspect(files[0], library);
 		print(stdout, json ? inspect::json_output(inspection) : inspect::text_output(inspection));
 		if (inspection.verdict.kind == inspect::Verdict::Kind::bad_input) {
-			print(stderr, inspection.verdict.line + '\n');
+			print(stderr, inspect::shown(inspection.verdict.line) + '\n');
 		}
 		return inspect::exit_code(inspection.verdict);
 	}
@@ -64,7 +65,7 @@ namespace
 		try {
 			return run(argc, argv);
 		} catch (const std::exception& error) {
-			print(stderr, std::string { "vantrel-inspect: " } + error.what() + '\n');
+			print(stderr, "vantrel-inspect: " + inspect::shown(error.what()) + '\n');
 			return 2;
 		}
 	}

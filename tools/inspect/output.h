@@ -16,5 +16,5 @@ namespace inspect
 	// The section's name up to its first zero byte.
 	std::string_view section_name(const REL::pe::SectionHeader& section);
 	// "Steam" or "Microsoft Store".
-	std::string_view platform_name(const LibraryFile& library);
+	std::string_view platform_name(REL::database::Platform platform);
 }

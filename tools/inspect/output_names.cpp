@@ -18,8 +18,8 @@ namespace inspect
 		return { section.name, end ? static_cast<std::size_t>(end - section.name) : sizeof section.name };
 	}
 
-	std::string_view platform_name(const LibraryFile& library)
+	std::string_view platform_name(REL::database::Platform platform)
 	{
-		return library.platform == REL::database::Platform::steam ? "Steam" : "Microsoft Store";
+		return platform == REL::database::Platform::steam ? "Steam" : "Microsoft Store";
 	}
 }

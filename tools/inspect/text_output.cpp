@@ -1,5 +1,7 @@
 #include "tools/inspect/output.h"
 
+#include "tools/inspect/shown_text.h"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -9,11 +11,12 @@ namespace inspect
 {
 	namespace
 	{
-		void indented(std::string& out, std::string_view text, std::string_view indent)
+		void indented(std::string& out, std::string_view report, std::string_view indent)
 		{
+			const auto text = shown_lines(report);
 			for (std::size_t start = 0; start <= text.size();) {
 				const auto end = std::min(text.find('\n', start), text.size());
-				out += fmt::format("{}{}\n", indent, text.substr(start, end - start));
+				out += fmt::format("{}{}\n", indent, std::string_view { text }.substr(start, end - start));
 				start = end + 1;
 			}
 		}
@@ -21,14 +24,17 @@ namespace inspect
 		void game(std::string& out, const Inspection& inspection)
 		{
 			const auto& image = *inspection.game.image;
-			out += fmt::format("game: {}\n", report_path(inspection.game.path));
-			out += fmt::format("  ProductVersion: {}\n", inspection.game.product_version);
+			out += fmt::format("game: {}\n", shown(report_path(inspection.game.path)));
+			out += fmt::format("  ProductVersion: {}\n", shown(inspection.game.product_version));
+			out += fmt::format("  platform: {} ({}steam_api64.dll next to the game)\n",
+			    platform_name(inspection.game.platform),
+			    inspection.game.platform == REL::database::Platform::steam ? "" : "no ");
 			out += "  sections:\n";
 			for (std::size_t i = 0; i < image.sections().size(); ++i) {
 				const auto& section = image.sections()[i];
 				const auto kind = i < REL::pe::kExaminedSections ? REL::segment_kind(section) : std::nullopt;
 				out += fmt::format("    {:<8}  rva 0x{:08X}  size 0x{:08X}  file 0x{:08X}  size 0x{:08X}{}\n",
-				    section_name(section), section.virtual_address, section.virtual_size, section.raw_offset,
+				    shown(section_name(section)), section.virtual_address, section.virtual_size, section.raw_offset,
 				    section.raw_size, kind ? fmt::format("  {}", segment_name(*kind)) : "");
 			}
 			if (image.code().size) {
@@ -41,16 +47,14 @@ namespace inspect
 
 		void library(std::string& out, const Inspection& inspection)
 		{
-			if (!inspection.library) {
-				out += "library: none found; looked for\n";
-				for (const auto& tried : inspection.library_tried) {
-					out += fmt::format("  {}\n", report_path(tried.path));
-				}
-				return;
+			out += fmt::format("library: {}\n", shown(report_path(inspection.library)));
+			if (inspection.library_given) {
+				out += "  given: read as the plugin would read it on this platform\n";
+			} else if (inspection.library_found) {
+				out += "  the one file the plugin loads for this game version on this platform\n";
+			} else {
+				out += "  missing: the plugin loads only this file for this game version on this platform\n";
 			}
-			out += fmt::format("library: {}\n", report_path(inspection.library->path));
-			out += fmt::format("  platform: {} ({})\n", platform_name(*inspection.library),
-			    inspection.library_tried.empty() ? "by its name" : "found next to the game under its name");
 			if (!inspection.reading) {
 				return;
 			}
@@ -58,14 +62,16 @@ namespace inspect
 			if (reading.header_read) {
 				const auto& header = reading.header;
 				out += fmt::format("  format 2, version {}, name \"{}\", pointer size {}, {} records\n",
-				    header.version.string("."), header.name, header.pointer_size, header.address_count);
+				    header.version.string("."), shown(header.name), header.pointer_size, header.address_count);
 			}
-			if (reading.report) {
-				out += "  records: do not read; the plugin reports:\n";
-				indented(out, *reading.report, "    ");
-			} else {
+			if (!reading.report) {
 				out += fmt::format("  records: decode in {:.3f} ms, ids {}\n", reading.decode_ms,
 				    reading.in_order ? "in order" : "out of order (the plugin sorts them)");
+			} else if (reading.report == inspection.verdict.report) {
+				out += "  does not read: see the report below\n";
+			} else {
+				out += "  does not read; were its version the game's, the plugin would report:\n";
+				indented(out, *reading.report, "    ");
 			}
 		}
 
@@ -111,7 +117,7 @@ namespace inspect
 			out += "report:\n";
 			indented(out, *inspection.verdict.report, "  ");
 		}
-		out += inspection.verdict.line + '\n';
+		out += shown(inspection.verdict.line) + '\n';
 		return out;
 	}
 }

@@ -1,0 +1,69 @@
+#include "Config/misspelt_keys.h"
+
+#include "Config/letter_case.h"
+
+#include <algorithm>
+
+namespace DKUtil::Config::detail
+{
+	namespace
+	{
+		bool is_space(char c)
+		{
+			return c == ' ' || c == '\t';
+		}
+
+		std::string_view trimmed(std::string_view text)
+		{
+			while (!text.empty() && is_space(text.front())) {
+				text.remove_prefix(1);
+			}
+			while (!text.empty() && is_space(text.back())) {
+				text.remove_suffix(1);
+			}
+			return text;
+		}
+
+		// The bound key this one matches only without regard to letter case, if any.
+		const std::string_view* misspelt_binding(std::string_view key, const BindingMap& map)
+		{
+			if (map.contains(key)) {
+				return nullptr;
+			}
+			for (const auto& binding : map) {
+				if (equals_in_upper_case(key, binding.first)) {
+					return &binding.first;
+				}
+			}
+			return nullptr;
+		}
+	}
+
+	SpellingChecked drop_misspelt_keys(std::string_view text, const BindingMap& map)
+	{
+		SpellingChecked checked { std::string { text }, {} };
+		// The store skips a UTF-8 byte-order mark at the start.
+		std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+		std::string section;
+		while (start < text.size()) {
+			const auto end = std::min(text.find_first_of("\r\n", start), text.size());
+			const auto line = trimmed(text.substr(start, end - start));
+			if (line.starts_with('[')) {
+				if (const auto close = line.find(']'); close != std::string_view::npos) {
+					section = trimmed(line.substr(1, close - 1));
+				}
+			} else if (!line.starts_with(';') && !line.starts_with('#')) {
+				const auto equals = line.find('=');
+				const auto key = trimmed(line.substr(0, equals));
+				if (equals != std::string_view::npos && !key.empty()) {
+					if (const auto bound = misspelt_binding(key, map)) {
+						checked.misspelt.push_back({ std::string { key }, section, *bound });
+						checked.text.replace(start, end - start, end - start, ' ');
+					}
+				}
+			}
+			start = end + 1;
+		}
+		return checked;
+	}
+}
