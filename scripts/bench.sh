@@ -19,8 +19,8 @@ if (($# > 1)) || { (($# == 1)) && [[ ! -f $1 ]]; }; then
 fi
 plugin=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/bench --target addrlib_bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench
 build/bench/bench/addrlib_bench
 
 bash scripts/build.sh cross >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh [seconds] [addrlib|inspect|settings ...]: fuzzes the address library
 # reader, the inspector's readers of game files and the settings reader, or the
-# ones named, with libFuzzer (clang, ASan, UBSan) in build/fuzz, each starting
+# ones named, with libFuzzer (clang 16, ASan, UBSan) in build/fuzz, each starting
 # from its committed corpus for the given time; 600 s and all of them by default.
 set -euo pipefail
 usage() {
@@ -25,9 +25,11 @@ for target in "${targets[@]}"; do
   *) usage >&2; exit 2 ;;
   esac
 done
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTREL_SANITIZE=ON -DVANTREL_FUZZ=ON >/dev/null
-cmake --build build/fuzz --target "${targets[@]/%/_fuzz}"
+# A build/fuzz made by another compiler (clang 14, before the preset) cannot switch in place.
+fresh=()
+grep -qs '^CMAKE_CXX_COMPILER:.*=clang++-16$' build/fuzz/CMakeCache.txt || fresh=(--fresh)
+cmake --preset fuzz "${fresh[@]}" >/dev/null
+cmake --build --preset fuzz --target "${targets[@]/%/_fuzz}"
 for target in "${targets[@]}"; do
   corpus=$([ "$target" = addrlib ] && echo corpus || echo "${target}_corpus")
   mkdir -p "build/fuzz/$corpus"

@@ -11,7 +11,7 @@ if (($#)); then
   exit 2
 fi
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
+  cmake ninja-build g++ clang-16 libclang-rt-16-dev clang-format
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
   libspdlog-dev libfmt-dev libsimpleini-dev googletest libgtest-dev

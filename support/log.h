@@ -28,19 +28,53 @@ namespace vlog
 		}
 	};
 
-	template <level L, class... Args>
-	statement(fmt::format_string<Args...>, Args&&...) -> statement<L, Args...>;
+	// One class per level rather than alias templates: clang 16 deduces no
+	// arguments through an alias.
+	template <class... Args>
+	struct trace : statement<level::trace, Args...>
+	{
+		using statement<level::trace, Args...>::statement;
+	};
+	template <class... Args>
+	trace(fmt::format_string<Args...>, Args&&...) -> trace<Args...>;
 
 	template <class... Args>
-	using trace = statement<level::trace, Args...>;
+	struct debug : statement<level::debug, Args...>
+	{
+		using statement<level::debug, Args...>::statement;
+	};
 	template <class... Args>
-	using debug = statement<level::debug, Args...>;
+	debug(fmt::format_string<Args...>, Args&&...) -> debug<Args...>;
+
 	template <class... Args>
-	using info = statement<level::info, Args...>;
+	struct info : statement<level::info, Args...>
+	{
+		using statement<level::info, Args...>::statement;
+	};
 	template <class... Args>
-	using warn = statement<level::warn, Args...>;
+	info(fmt::format_string<Args...>, Args&&...) -> info<Args...>;
+
 	template <class... Args>
-	using error = statement<level::err, Args...>;
+	struct warn : statement<level::warn, Args...>
+	{
+		using statement<level::warn, Args...>::statement;
+	};
 	template <class... Args>
-	using critical = statement<level::critical, Args...>;
+	warn(fmt::format_string<Args...>, Args&&...) -> warn<Args...>;
+
+	template <class... Args>
+	struct error : statement<level::err, Args...>
+	{
+		using statement<level::err, Args...>::statement;
+	};
+	template <class... Args>
+	error(fmt::format_string<Args...>, Args&&...) -> error<Args...>;
+
+	template <class... Args>
+	struct critical : statement<level::critical, Args...>
+	{
+		using statement<level::critical, Args...>::statement;
+	};
+	template <class... Args>
+	critical(fmt::format_string<Args...>, Args&&...) -> critical<Args...>;
 }

@@ -1,7 +1,5 @@
 #pragma once
-// The log's levels and its one entry point. Code that clang 14 also builds
-// (the fuzz targets) includes only this: the statements of support/log.h
-// need deduction through alias templates, which clang 14 lacks.
+// The log's levels and its one entry point, under the statements of support/log.h.
 #include <source_location>
 #include <string_view>
 
