@@ -149,8 +149,6 @@ namespace REL
 			    platform(running)
 			{
 			}
-			SharedTable(const SharedTable&) = delete;
-			SharedTable& operator=(const SharedTable&) = delete;
 			~SharedTable()
 			{
 				if (!finished) {
