@@ -48,7 +48,91 @@ namespace REL::database
 			    "continue to the mod page for address library to download an appropriate version or platform. \nIf one "
 			    "is not available, then it is likely that address library has not yet added support for this version "
 			    "of the game or this platform.\nCurrent version: {}\nCurrent platform: {}",
-			    path, game.string("."), platform == Platform::steam ? "Steam" : "Microsoft Store");
+			    path, game.string("."), platform_name(platform));
+		}
+
+		status read_header(istream_t& in, header_t& header)
+		{
+			const auto format = in.read<std::int32_t>();
+			if (!in.state().ok()) {
+				return in.state();
+			}
+			if (format != kFormatVersion) {
+				return status::unsupported(static_cast<std::uint32_t>(format));
+			}
+			header.version.major = static_cast<std::uint16_t>(in.read<std::int32_t>());
+			header.version.minor = static_cast<std::uint16_t>(in.read<std::int32_t>());
+			header.version.patch = static_cast<std::uint16_t>(in.read<std::int32_t>());
+			header.version.build = static_cast<std::uint16_t>(in.read<std::int32_t>());
+
+			const auto name_length = in.read<std::int32_t>();
+			if (!in.state().ok()) {
+				return in.state();
+			}
+			if (name_length < 0) {
+				return status::failed(status::code::negative_name_length);
+			}
+			const auto kept = std::min<std::size_t>(static_cast<std::size_t>(name_length), sizeof header.name - 1);
+			for (std::size_t i = 0; i < kept; ++i) {
+				header.name[i] = in.read<char>();
+			}
+			header.name[kept] = '\0';
+			in.skip(static_cast<std::size_t>(name_length) - kept);
+
+			header.pointer_size = in.read<std::int32_t>();
+			header.address_count = in.read<std::uint32_t>();
+			return in.state();
+		}
+
+		// From a reader that stands just after the header.
+		status check_record_count(const header_t& header, const istream_t& in)
+		{
+			if (header.address_count == 0) {
+				return status::failed(status::code::no_records);
+			}
+			if (header.address_count > in.remaining()) {
+				return status::failed(status::code::too_many_records);
+			}
+			return {};
+		}
+
+		// Decodes the header's address_count records, from a reader that stands just
+		// after the header, into the table in file order.
+		status unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
+		{
+			static_assert(istream_t::kTail >= sizeof(std::uint64_t));
+			static_assert(istream_t::kMaxTake >= 8 + 8, "the widest id and offset fields");
+			const std::uint64_t pointer_size = static_cast<std::uint32_t>(header.pointer_size);
+			std::uint64_t id = 0;
+			std::uint64_t offset = 0;
+			bool ascending = true;  // a local, which the stores to the table cannot alias
+			for (auto& entry : table.first(header.address_count)) {
+				// Type byte: id code in bits 0-3, offset code in bits 4-6, scale flag in bit 7.
+				const auto type = in.read<std::uint8_t>();
+				if ((type & 0x0F) > 7) {
+					return status::failed(status::code::unhandled_type);
+				}
+				const auto& id_code = kCodes[type & 0x07];
+				const auto& offset_code = kCodes[type >> 4 & 7];
+				const auto* fields = in.take(id_code.width + offset_code.width);
+
+				const auto next_id = decode_field(id_code, id, fields);
+				ascending &= next_id >= id;
+				id = next_id;
+				if (type & 0x80) {
+					if (pointer_size == 0) {
+						return status::failed(status::code::scaled_without_pointer_size);
+					}
+					offset = decode_field(offset_code, offset / pointer_size, fields + id_code.width) * pointer_size;
+				} else {
+					offset = decode_field(offset_code, offset, fields + id_code.width);
+				}
+				entry = { id, offset };
+			}
+			in_order = ascending;
+			// Past a short read every byte is zero, which decodes as a full record
+			// with no error, so the first error is the reader's.
+			return in.state();
 		}
 	}
 
@@ -131,90 +215,41 @@ namespace REL::database
 		}
 	}
 
-	status header_t::read(istream_t& in, header_t& header)
+	status read_library(istream_t& in, table_destination& destination)
 	{
-		const auto format = in.read<std::int32_t>();
-		if (!in.state().ok()) {
-			return in.state();
+		header_t header;
+		if (const auto read = read_header(in, header); !read.ok()) {
+			return read;
 		}
-		if (format != kFormatVersion) {
-			return status::unsupported(static_cast<std::uint32_t>(format));
+		destination.on_header(header);
+		if (const auto counted = check_record_count(header, in); !counted.ok()) {
+			return counted;
 		}
-		header.version.major = static_cast<std::uint16_t>(in.read<std::int32_t>());
-		header.version.minor = static_cast<std::uint16_t>(in.read<std::int32_t>());
-		header.version.patch = static_cast<std::uint16_t>(in.read<std::int32_t>());
-		header.version.build = static_cast<std::uint16_t>(in.read<std::int32_t>());
-
-		const auto name_length = in.read<std::int32_t>();
-		if (!in.state().ok()) {
-			return in.state();
+		const auto table = destination.table_for(header);
+		if (table.empty()) {
+			return {};
 		}
-		if (name_length < 0) {
-			return status::failed(status::code::negative_name_length);
+		bool in_order = false;
+		if (const auto decoded = unpack_file(in, header, table, in_order); !decoded.ok()) {
+			return decoded;
 		}
-		const auto kept = std::min<std::size_t>(static_cast<std::size_t>(name_length), sizeof header.name - 1);
-		for (std::size_t i = 0; i < kept; ++i) {
-			header.name[i] = in.read<char>();
+		if (!in_order) {
+			std::ranges::sort(table, {}, &id_offset_entry::id);
 		}
-		header.name[kept] = '\0';
-		in.skip(static_cast<std::size_t>(name_length) - kept);
-
-		header.pointer_size = in.read<std::int32_t>();
-		header.address_count = in.read<std::uint32_t>();
-		return in.state();
-	}
-
-	status check_record_count(const header_t& header, const istream_t& in)
-	{
-		if (header.address_count == 0) {
-			return status::failed(status::code::no_records);
-		}
-		if (header.address_count > in.remaining()) {
-			return status::failed(status::code::too_many_records);
-		}
+		destination.on_decoded(in_order);
 		return {};
 	}
 
-	status unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
+	void owned_table::on_header(const header_t& read)
 	{
-		static_assert(istream_t::kTail >= sizeof(std::uint64_t));
-		static_assert(istream_t::kMaxTake >= 8 + 8, "the widest id and offset fields");
-		const std::uint64_t pointer_size = static_cast<std::uint32_t>(header.pointer_size);
-		std::uint64_t id = 0;
-		std::uint64_t offset = 0;
-		bool ascending = true;  // a local, which the stores to the table cannot alias
-		for (auto& entry : table.first(header.address_count)) {
-			// Type byte: id code in bits 0-3, offset code in bits 4-6, scale flag in bit 7.
-			const auto type = in.read<std::uint8_t>();
-			if ((type & 0x0F) > 7) {
-				return status::failed(status::code::unhandled_type);
-			}
-			const auto& id_code = kCodes[type & 0x07];
-			const auto& offset_code = kCodes[type >> 4 & 7];
-			const auto* fields = in.take(id_code.width + offset_code.width);
-
-			const auto next_id = decode_field(id_code, id, fields);
-			ascending &= next_id >= id;
-			id = next_id;
-			if (type & 0x80) {
-				if (pointer_size == 0) {
-					return status::failed(status::code::scaled_without_pointer_size);
-				}
-				offset = decode_field(offset_code, offset / pointer_size, fields + id_code.width) * pointer_size;
-			} else {
-				offset = decode_field(offset_code, offset, fields + id_code.width);
-			}
-			entry = { id, offset };
-		}
-		in_order = ascending;
-		// Past a short read every byte is zero, which decodes as a full record
-		// with no error, so the first error is the reader's.
-		return in.state();
+		header = read;
+		header_read = true;
 	}
 
-	void sort_by_id(std::span<id_offset_entry> table)
+	std::span<id_offset_entry> owned_table::table_for(const header_t& read)
 	{
-		std::ranges::sort(table, {}, &id_offset_entry::id);
+		table.resize(read.address_count);
+		return table;
 	}
 
 	std::string library_file_name(const Version& game, Platform platform)

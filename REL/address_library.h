@@ -1,6 +1,7 @@
 #pragma once
 // The address library file (format 2) in one place: the bytes it is read from, its header, its records, the
 // sorted table they decode into, and what loading says for each way reading stops. No platform calls.
+#include "REL/platform.h"
 #include "REL/version.h"
 
 #include <algorithm>
@@ -15,19 +16,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace REL::database
 {
 	static_assert(std::endian::native == std::endian::little, "file fields are copied as they lie");
 
 	inline constexpr std::int32_t kFormatVersion = 2;
-
-	// The build a library file is named for; its number also names the shared table.
-	enum class Platform : std::int32_t
-	{
-		steam = 0,
-		microsoft_store = 1,
-	};
 
 	// One entry of the shared table; other plugins read this layout.
 	// Bytes: id (u64 LE) | offset (u64 LE)
@@ -189,24 +184,45 @@ namespace REL::database
 		Version version;
 		std::int32_t pointer_size { 0 };
 		std::uint32_t address_count { 0 };
-
-		// Reads the fields in file order and checks the format.
-		static status read(istream_t& in, header_t& header);
 	};
 
-	// Refuses a count of zero, or one that the rest of the source cannot hold at
-	// a byte per record: before any memory is set aside for the records, from a
-	// reader that stands just after the header.
-	status check_record_count(const header_t& header, const istream_t& in);
+	// What read_library decodes into. In file order it is told the header, asked
+	// for the table and told how the ids came.
+	class table_destination
+	{
+	public:
+		// The header, read in full and of this format, before its count is checked.
+		virtual void on_header(const header_t&) {}
+		// Room for exactly header.address_count entries, a count that passed its
+		// check; or an empty span when the table is there already, so nothing is decoded.
+		virtual std::span<id_offset_entry> table_for(const header_t& header) = 0;
+		// The table is decoded and sorted by id; true when the ids came ascending,
+		// as files normally have them, so it needed no sort.
+		virtual void on_decoded(bool) {}
 
-	// Decodes the header's address_count records, from a reader that stands just
-	// after the header, into the table (which holds that many entries), in file
-	// order. in_order tells whether the ids came ascending, as files normally
-	// have them, so the table needs no sort.
-	status unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order);
+	protected:
+		~table_destination() = default;
+	};
 
-	// Sorted by id, the table answers find_id.
-	void sort_by_id(std::span<id_offset_entry> table);
+	// A table of its own in memory, with all that was read for it: what the
+	// inspector and the tests keep of a reading.
+	struct owned_table final : table_destination
+	{
+		header_t header;
+		bool header_read = false;
+		std::vector<id_offset_entry> table;
+		bool in_order = false;
+
+		void on_header(const header_t& read) override;
+		std::span<id_offset_entry> table_for(const header_t& read) override;
+		void on_decoded(bool came_in_order) override { in_order = came_in_order; }
+	};
+
+	// Reads a library file from a reader that stands at its first byte: the
+	// header, its count (refused when zero, or more than the rest of the source
+	// holds at a byte per record, before any memory is set aside), then the
+	// records into the destination's table, sorted by id unless they came in order.
+	status read_library(istream_t& in, table_destination& destination);
 
 	// The entry with exactly this id in a table sorted by id, or null: no lock, no allocation.
 	[[nodiscard]] inline const id_offset_entry* find_id(

@@ -1,6 +1,7 @@
 #include "REL/id_database.h"
 
 #include "REL/module.h"
+#include "REL/platform.h"
 #include "REL/shared_table_lock.h"
 #include "REL/shared_table_name.h"
 #include "support/deferred_report.h"
@@ -13,6 +14,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace REL
@@ -21,15 +23,19 @@ namespace REL
 	{
 		constexpr DWORD kViewAccess = FILE_MAP_READ | FILE_MAP_WRITE;
 
+		std::uint64_t table_size(std::uint32_t count)
+		{
+			return std::uint64_t { count } * sizeof(database::id_offset_entry);
+		}
+
 		void* map_table(HANDLE mapping, std::uint64_t size)
 		{
 			return MapViewOfFile(mapping, kViewAccess, 0, 0, static_cast<SIZE_T>(size));
 		}
 
-		// A process without Steam's library counts as a Microsoft Store build.
 		database::Platform running_platform()
 		{
-			return GetModuleHandleW(L"steam_api64") ? database::Platform::steam : database::Platform::microsoft_store;
+			return database::platform_for(GetModuleHandleA(database::kSteamLibrary) != nullptr);
 		}
 
 		[[noreturn]] void stop_reading(const database::status& failed, const std::wstring& filename,
@@ -112,70 +118,96 @@ namespace REL
 			stop_reading(opened, filename, version, platform);
 		}
 		database::istream_t in { file };
-		database::header_t header;
-		if (const auto read = database::header_t::read(in, header); !read.ok()) {
-			stop_reading(read, filename, version, platform);
-		}
-		if (header.version != version) {
-			report_and_terminate(database::version_mismatch_report(header.version));
-		}
-		if (const auto counted = database::check_record_count(header, in); !counted.ok()) {
-			stop_reading(counted, filename, version, platform);
-		}
-		const auto mapping_name = utf8_to_wide(shared_table_name(version, platform));
-		if (!mapping_name) {
-			report_and_terminate("Failed to generate memory map name.");
-		}
-		database::status decoded;
+		database::status read;
 		try {
-			decoded = attach_or_build(in, header, *mapping_name, shared_table_lock_name(version, platform));
+			read = read_shared_table(in, version, platform);
 		} catch (const DeferredReport& report) {
 			report_and_terminate(report.message, report.site);
 		}
-		if (!decoded.ok()) {
-			stop_reading(decoded, filename, version, platform);
+		if (!read.ok()) {
+			stop_reading(read, filename, version, platform);
 		}
 	}
 
-	database::status IDDatabase::attach_or_build(database::istream_t& in, const database::header_t& header,
-	    const std::wstring& mapping_name, const std::string& lock_name)
+	database::status IDDatabase::read_shared_table(
+	    database::istream_t& in, const Version& version, database::Platform platform)
 	{
-		const std::uint64_t size = std::uint64_t { header.address_count } * sizeof(database::id_offset_entry);
-
-		// Whatever fails from here on leaves, by an exception or with a status, with
-		// the lock released and an unfinished mapping closed before its report is shown.
-		const SharedTableLock lock { lock_name };
-		struct CloseUnlessFinished
+		// Whatever fails once the lock is taken leaves, by an exception or with a status,
+		// with the lock released and an unfinished mapping closed before its report is shown.
+		struct SharedTable final : database::table_destination
 		{
-			IDDatabase& database;
+			IDDatabase& owner;
+			const Version& version;
+			database::Platform platform;
+			std::optional<SharedTableLock> lock;
+			std::uint32_t count = 0;
 			bool finished = false;
-			~CloseUnlessFinished()
+
+			SharedTable(IDDatabase& database, const Version& game, database::Platform running) :
+			    owner(database),
+			    version(game),
+			    platform(running)
+			{
+			}
+			~SharedTable()
 			{
 				if (!finished) {
-					database.close_mapping();
+					owner.close_mapping();
 				}
 			}
-		} mapping { *this };
 
-		// Another plugin has decoded and sorted the table already, unless it ended
-		// while holding the lock: then the table may be unfinished and is built again.
-		if (lock.abandoned()) {
-			vlog::warn("The lock {} was abandoned by a thread that ended while it loaded the address library: the "
-			           "shared table is decoded from the file again",
-			    lock_name);
-		} else {
-			mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
-			if (mapping_.handle) {
-				mapping_.view = map_table(mapping_.handle, size);
+			void on_header(const database::header_t& header) override
+			{
+				if (header.version != version) {
+					report_and_terminate(database::version_mismatch_report(header.version));
+				}
 			}
-			if (mapping_.view) {
-				table_ = { static_cast<const database::id_offset_entry*>(mapping_.view), header.address_count };
-				mapping.finished = true;
-				return {};
+
+			std::span<database::id_offset_entry> table_for(const database::header_t& header) override
+			{
+				const auto mapping_name = utf8_to_wide(shared_table_name(version, platform));
+				if (!mapping_name) {
+					report_and_terminate("Failed to generate memory map name.");
+				}
+				const auto lock_name = shared_table_lock_name(version, platform);
+				lock.emplace(lock_name);
+				count = header.address_count;
+				// Another plugin has decoded and sorted the table already, unless it ended
+				// while holding the lock: then the table may be unfinished and is built again.
+				if (lock->abandoned()) {
+					vlog::warn("The lock {} was abandoned by a thread that ended while it loaded the address library: "
+					           "the shared table is decoded from the file again",
+					    lock_name);
+				} else if (owner.attach_table(*mapping_name, count)) {
+					return {};
+				}
+				return owner.create_table(*mapping_name, count);
 			}
+		} table { *this, version, platform };
+
+		const auto read = database::read_library(in, table);
+		if (read.ok()) {
+			table_ = { static_cast<const database::id_offset_entry*>(mapping_.view), table.count };
+			table.finished = true;
+		}
+		return read;
+	}
+
+	bool IDDatabase::attach_table(const std::wstring& mapping_name, std::uint32_t count)
+	{
+		mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
+		if (mapping_.handle) {
+			mapping_.view = map_table(mapping_.handle, table_size(count));
+		}
+		if (!mapping_.view) {
 			close_mapping();
 		}
+		return mapping_.view != nullptr;
+	}
 
+	std::span<database::id_offset_entry> IDDatabase::create_table(const std::wstring& mapping_name, std::uint32_t count)
+	{
+		const auto size = table_size(count);
 		mapping_.handle = OpenFileMappingW(kViewAccess, FALSE, mapping_name.c_str());
 		if (!mapping_.handle) {
 			mapping_.handle = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
@@ -188,16 +220,6 @@ namespace REL
 		if (!mapping_.view) {
 			throw DeferredReport { "failed to create shared mapping" };
 		}
-		const std::span table { static_cast<database::id_offset_entry*>(mapping_.view), header.address_count };
-		bool in_order = false;
-		if (const auto decoded = database::unpack_file(in, header, table, in_order); !decoded.ok()) {
-			return decoded;
-		}
-		if (!in_order) {
-			database::sort_by_id(table);
-		}
-		table_ = table;
-		mapping.finished = true;
-		return {};
+		return { static_cast<database::id_offset_entry*>(mapping_.view), count };
 	}
 }

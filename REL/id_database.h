@@ -33,8 +33,12 @@ namespace REL
 		// Returns once the table is ready; any failure ends the process.
 		void load_file(const std::wstring& filename, const Version& version, database::Platform platform);
 		// Under the named lock: the table another plugin shared, or this file's, decoded and sorted.
-		database::status attach_or_build(database::istream_t& in, const database::header_t& header,
-		    const std::wstring& mapping_name, const std::string& lock_name);
+		database::status read_shared_table(
+		    database::istream_t& in, const Version& version, database::Platform platform);
+		// Maps the table another plugin shared; false, with nothing left open, when there is none.
+		bool attach_table(const std::wstring& mapping_name, std::uint32_t count);
+		// A mapping of this process for the table to be decoded into.
+		std::span<database::id_offset_entry> create_table(const std::wstring& mapping_name, std::uint32_t count);
 		void close_mapping() noexcept;
 
 		struct shared_mapping

@@ -1,8 +1,9 @@
 #pragma once
-// The kinds of a module's segments and the span each one covers.
+// The kinds of a module's segments, their names, and the span each one covers.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace REL
 {
@@ -19,6 +20,15 @@ namespace REL
 		gfids,
 		total
 	};
+
+	// The kind's name as the module descriptor calls it.
+	constexpr std::string_view segment_name(SegmentKind kind) noexcept
+	{
+		constexpr std::string_view kNames[] = { "text_exec", "idata", "rdata", "data", "pdata", "tls", "text_write",
+			"gfids" };
+		static_assert(std::size(kNames) == static_cast<std::size_t>(SegmentKind::total));
+		return kNames[static_cast<std::size_t>(kind)];
+	}
 
 	// All zero for a kind that no section matched.
 	struct ModuleSegment

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace
@@ -70,24 +71,33 @@ namespace
 		return path;
 	}
 
-	// What the first id2offset does, less the shared mapping: the table is fresh memory here too.
+	// The table in fresh memory, not set to zero, as a new shared mapping's pages are untouched.
+	struct FreshTable final : REL::database::table_destination
+	{
+		std::unique_ptr<id_offset_entry[]> table;
+		std::span<id_offset_entry> view;
+
+		std::span<id_offset_entry> table_for(const REL::database::header_t& header) override
+		{
+			table.reset(new id_offset_entry[header.address_count]);
+			view = { table.get(), header.address_count };
+			return view;
+		}
+	};
+
+	// What the first id2offset does, less the shared mapping.
 	std::uint64_t plugin_first_lookup(const fs::path& path, std::uint64_t id)
 	{
 		REL::database::file_source file;
-		bool ok = file.open(path).ok();
-		REL::database::istream_t in { file };
-		REL::database::header_t header;
-		ok = ok && REL::database::header_t::read(in, header).ok();
-		const std::unique_ptr<id_offset_entry[]> table { new id_offset_entry[header.address_count] };
-		const std::span<id_offset_entry> view { table.get(), header.address_count };
-		bool in_order = false;
-		if (!ok || !REL::database::unpack_file(in, header, view, in_order).ok()) {
+		if (!file.open(path).ok()) {
 			std::abort();
 		}
-		if (!in_order) {
-			REL::database::sort_by_id(view);
+		REL::database::istream_t in { file };
+		FreshTable fresh;
+		if (!REL::database::read_library(in, fresh).ok()) {
+			std::abort();
 		}
-		return REL::database::find_id(view, id)->offset;
+		return REL::database::find_id(fresh.view, id)->offset;
 	}
 
 	template <class T>

@@ -172,6 +172,9 @@ namespace game
 {
 	const Site& site(int number)
 	{
+		// A copy of the plugin's table, not the table itself: the stand-in is the game, whose
+		// sites are fixed whatever the plugin holds. The hooks tests, which check that the
+		// plugin patches exactly these calls, catch a wrong edit of either copy.
 		static const Site sites[kSites] = {
 			{ 1, 130787, 130, site_call_1 },
 			{ 2, 139670, 812, site_call_2 },

@@ -23,6 +23,7 @@
 //   --write-addrlib=PATH   write a correct address library file for the sites (1.10.31.0) and exit
 //   --cd=PATH              the current directory from just before the plugin loads (Wine
 //                          cannot start a process in a folder over MAX_PATH characters)
+#include "REL/platform.h"
 #include "standin/boxes.h"
 #include "standin/entry_call.h"
 #include "standin/game.h"
@@ -257,7 +258,7 @@ int wmain(int argc, wchar_t** argv)
 	transcript::note("game: install={} my-games={}", transcript::escape(game::install_root()),
 	    transcript::escape(game::my_games_root()));
 	if (options.steam) {
-		transcript::note("steam: {}", LoadLibraryW(L"steam_api64.dll") ? "loaded" : "missing");
+		transcript::note("steam: {}", LoadLibraryA(REL::database::kSteamLibrary) ? "loaded" : "missing");
 	}
 	hold_shared_table_lock();
 	for (int n = 1; n <= game::kSites; ++n) {

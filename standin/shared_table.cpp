@@ -1,5 +1,6 @@
 #include "standin/shared_table.h"
 
+#include "REL/platform.h"
 #include "REL/shared_table_name.h"
 #include "standin/transcript.h"
 
@@ -12,8 +13,7 @@ namespace
 {
 	REL::database::Platform platform()
 	{
-		return GetModuleHandleW(L"steam_api64") ? REL::database::Platform::steam
-		                                        : REL::database::Platform::microsoft_store;
+		return REL::database::platform_for(GetModuleHandleA(REL::database::kSteamLibrary) != nullptr);
 	}
 
 	// The names are ASCII.

@@ -1,6 +1,6 @@
-// Fuzz target for the header reader and the record decoder: any bytes either
-// end in one of their errors or give a table that sorts, finds each of its ids
-// and survives writing back out unchanged.
+// Fuzz target for reading a library file: any bytes either end in one of its
+// errors or give a sorted table that finds each of its ids and survives
+// writing back out unchanged.
 #include "REL/address_library.h"
 #include "tests/support/addrlib_writer.h"
 
@@ -25,9 +25,7 @@ namespace
 	struct Decoded
 	{
 		database::status result;
-		database::header_t header;
-		std::vector<id_offset_entry> table;
-		bool in_order = false;
+		database::owned_table read;
 	};
 
 	Decoded decode(std::string_view bytes)
@@ -35,43 +33,36 @@ namespace
 		database::memory_source source { bytes };
 		database::istream_t in { source };
 		Decoded decoded;
-		decoded.result = database::header_t::read(in, decoded.header);
-		if (!decoded.result.ok()) {
-			return decoded;
-		}
-		require(std::memchr(decoded.header.name, 0, sizeof decoded.header.name) != nullptr);
-		decoded.result = database::check_record_count(decoded.header, in);
-		if (!decoded.result.ok()) {
-			return decoded;
+		decoded.result = database::read_library(in, decoded.read);
+		const auto& header = decoded.read.header;
+		if (decoded.read.header_read) {
+			require(std::memchr(header.name, 0, sizeof header.name) != nullptr);
 		}
 		// A count the bytes cannot hold has been refused before any memory is set aside for it.
-		require(decoded.header.address_count > 0 && decoded.header.address_count <= bytes.size());
-		decoded.table.resize(decoded.header.address_count);
-		decoded.result = database::unpack_file(in, decoded.header, decoded.table, decoded.in_order);
+		require(decoded.read.table.empty() || (header.address_count > 0 && header.address_count <= bytes.size()));
 		return decoded;
 	}
 
-	void check_table(const Decoded& decoded)
+	void check_table(const database::owned_table& read)
 	{
-		require(decoded.in_order == std::ranges::is_sorted(decoded.table, {}, &id_offset_entry::id));
+		const auto& table = read.table;
+		require(std::ranges::is_sorted(table, {}, &id_offset_entry::id));
+		for (const auto& entry : table) {
+			const auto found = database::find_id(table, entry.id);
+			require(found != nullptr && found->id == entry.id);
+		}
 
+		// Written back out, the sorted table reads as it is, in order.
 		std::vector<addrlib_writer::Entry> entries;
-		for (const auto& entry : decoded.table) {
+		for (const auto& entry : table) {
 			entries.push_back({ entry.id, entry.offset });
 		}
 		addrlib_writer::Header header;
-		header.pointer_size = decoded.header.pointer_size;
+		header.pointer_size = read.header.pointer_size;
 		const auto again = decode(addrlib_writer::file_bytes(header, entries));
-		require(again.result.ok() && again.table.size() == decoded.table.size());
-		for (std::size_t i = 0; i < entries.size(); ++i) {
-			require(again.table[i].id == entries[i].id && again.table[i].offset == entries[i].offset);
-		}
-
-		auto sorted = decoded.table;
-		database::sort_by_id(sorted);
-		for (const auto& entry : decoded.table) {
-			const auto found = database::find_id(sorted, entry.id);
-			require(found != nullptr && found->id == entry.id);
+		require(again.result.ok() && again.read.in_order && again.read.table.size() == table.size());
+		for (std::size_t i = 0; i < table.size(); ++i) {
+			require(again.read.table[i].id == table[i].id && again.read.table[i].offset == table[i].offset);
 		}
 	}
 }
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
 	// Bytes that stop the reader end in its error, which the loader reports.
 	if (const auto decoded = decode({ reinterpret_cast<const char*>(data), size }); decoded.result.ok()) {
-		check_table(decoded);
+		check_table(decoded.read);
 	}
 	return 0;
 }

@@ -56,10 +56,15 @@ namespace
 			const auto decoded =
 			    addrlib_files::decode(addrlib_files::write(file_with(c.pointer_size, 2, at_100_800 + c.records)));
 			ASSERT_EQ(decoded.entries.size(), 2u);
-			EXPECT_EQ(decoded.entries[0].id, 100u);
-			EXPECT_EQ(decoded.entries[0].offset, 800u);
-			EXPECT_EQ(decoded.entries[1].id, c.expected.id);
-			EXPECT_EQ(decoded.entries[1].offset, c.expected.offset);
+			// The table is sorted by id: a second record with a lower id comes first.
+			const bool ascending = c.expected.id >= 100;
+			EXPECT_EQ(decoded.in_order, ascending);
+			const auto& first = decoded.entries[ascending ? 0 : 1];
+			const auto& second = decoded.entries[ascending ? 1 : 0];
+			EXPECT_EQ(first.id, 100u);
+			EXPECT_EQ(first.offset, 800u);
+			EXPECT_EQ(second.id, c.expected.id);
+			EXPECT_EQ(second.offset, c.expected.offset);
 		}
 	}
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 namespace addrlib_files
 {
@@ -14,15 +15,12 @@ namespace addrlib_files
 		Decoded decode_from(database::byte_source& source)
 		{
 			database::istream_t in { source };
+			database::owned_table read;
 			Decoded decoded;
-			decoded.result = database::header_t::read(in, decoded.header);
-			if (decoded.result.ok()) {
-				decoded.result = database::check_record_count(decoded.header, in);
-			}
-			if (decoded.result.ok()) {
-				decoded.entries.resize(decoded.header.address_count);
-				decoded.result = database::unpack_file(in, decoded.header, decoded.entries, decoded.in_order);
-			}
+			decoded.result = database::read_library(in, read);
+			decoded.header = read.header;
+			decoded.entries = std::move(read.table);
+			decoded.in_order = read.in_order;
 			if (decoded.result.ok()) {
 				EXPECT_EQ(in.remaining(), 0u) << "bytes left after the last record";
 			}

@@ -1,6 +1,6 @@
 #pragma once
 // Address library files for native tests: written to a folder of the test's
-// own, then read back through the plugin's reader, header reader and decoder.
+// own, then read back as the plugin reads them.
 #include "REL/address_library.h"
 
 #include <filesystem>
@@ -16,8 +16,8 @@ namespace addrlib_files
 	{
 		REL::database::status result;  // the first error, where reading stopped
 		REL::database::header_t header;
-		std::vector<REL::database::id_offset_entry> entries;
-		bool in_order = false;
+		std::vector<REL::database::id_offset_entry> entries;  // sorted by id
+		bool in_order = false;                                // the ids came ascending
 	};
 
 	// Header and records, as loading reads them, from the file or from memory; a

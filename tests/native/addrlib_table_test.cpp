@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace
 {
 	using REL::database::find_id;
 	using REL::database::id_offset_entry;
 
-	// Whether decoding saw the ids in order, which decides if the table is sorted.
+	// Whether decoding saw the ids in order, which decides if the table is sorted; sorted it is, either way.
 	bool decodes_in_order(const std::vector<std::uint64_t>& ids)
 	{
 		std::vector<addrlib_writer::Entry> entries;
@@ -21,6 +22,7 @@ namespace
 		}
 		const auto decoded = addrlib_files::decode_bytes(addrlib_writer::file_bytes({}, entries));
 		EXPECT_TRUE(decoded.result.ok());
+		EXPECT_TRUE(std::ranges::is_sorted(decoded.entries, {}, &id_offset_entry::id));
 		return decoded.in_order;
 	}
 
@@ -84,10 +86,21 @@ namespace
 		const auto bytes = addrlib_writer::file_bytes({}, entries);
 		const auto decoded = addrlib_files::decode(addrlib_files::write(bytes));
 		ASSERT_TRUE(decoded.result.ok());
-		ASSERT_EQ(decoded.entries.size(), entries.size());
-		for (std::size_t i = 0; i < entries.size(); ++i) {
-			ASSERT_EQ(decoded.entries[i].id, entries[i].id) << i;
-			ASSERT_EQ(decoded.entries[i].offset, entries[i].offset) << i;
+		EXPECT_FALSE(decoded.in_order);
+		ASSERT_TRUE(std::ranges::is_sorted(decoded.entries, {}, &id_offset_entry::id));
+
+		// Ids can repeat, and the sort need not keep their order: compare by id and offset.
+		const auto by_id_and_offset = [](auto a, auto b) {
+			return std::tie(a.id, a.offset) < std::tie(b.id, b.offset);
+		};
+		auto expected = entries;
+		std::ranges::sort(expected, by_id_and_offset);
+		auto table = decoded.entries;
+		std::ranges::sort(table, by_id_and_offset);
+		ASSERT_EQ(table.size(), expected.size());
+		for (std::size_t i = 0; i < expected.size(); ++i) {
+			ASSERT_EQ(table[i].id, expected[i].id) << i;
+			ASSERT_EQ(table[i].offset, expected[i].offset) << i;
 		}
 		// Bytes in memory cross the same block edges as the file.
 		const auto from_memory = addrlib_files::decode_bytes(bytes);
@@ -95,10 +108,8 @@ namespace
 		EXPECT_TRUE(std::ranges::equal(from_memory.entries, decoded.entries,
 		    [](const id_offset_entry& a, const id_offset_entry& b) { return a.id == b.id && a.offset == b.offset; }));
 
-		auto table = decoded.entries;
-		REL::database::sort_by_id(table);
 		for (const auto& entry : entries) {
-			const auto found = find_id(table, entry.id);
+			const auto found = find_id(decoded.entries, entry.id);
 			ASSERT_NE(found, nullptr) << entry.id;
 			EXPECT_EQ(found->id, entry.id);
 		}

@@ -185,13 +185,9 @@ namespace
 	{
 		REL::database::memory_source source { bytes };
 		REL::database::istream_t in { source };
-		REL::database::header_t header;
-		EXPECT_TRUE(REL::database::header_t::read(in, header).ok());
-		std::vector<id_offset_entry> table(header.address_count);
-		bool in_order = false;
-		EXPECT_TRUE(REL::database::unpack_file(in, header, table, in_order).ok());
-		REL::database::sort_by_id(table);
-		return entries_of(table);
+		REL::database::owned_table read;
+		EXPECT_TRUE(REL::database::read_library(in, read).ok());
+		return entries_of(read.table);
 	}
 
 	// What a plugin leaves when its thread ends while it builds the table: the

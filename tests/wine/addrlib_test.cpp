@@ -391,17 +391,16 @@ TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
 	REL::database::file_source file;
 	ASSERT_TRUE(file.open(path).ok());
 	REL::database::istream_t in { file };
-	REL::database::header_t header;
-	ASSERT_TRUE(REL::database::header_t::read(in, header).ok());
-	EXPECT_EQ(header.version, (REL::Version { 1, 10, 31, 0 }));
-	ASSERT_EQ(header.address_count, 7u);
-	std::vector<REL::database::id_offset_entry> table(7);
-	bool in_order = false;
-	ASSERT_TRUE(REL::database::unpack_file(in, header, table, in_order).ok());
+	REL::database::owned_table read;
+	ASSERT_TRUE(REL::database::read_library(in, read).ok());
+	EXPECT_EQ(read.header.version, (REL::Version { 1, 10, 31, 0 }));
+	EXPECT_FALSE(read.in_order) << "the sites in their own order, so the plugin sorts them";
 	std::vector<std::uint64_t> ids;
-	for (const auto& entry : table) {
+	for (const auto& entry : read.table) {
 		ids.push_back(entry.id);
 		EXPECT_GT(entry.offset, 0u);
 	}
-	EXPECT_EQ(ids, (std::vector<std::uint64_t> { 130787, 139670, 139689, 139722, 134324, 134326, 211739 }));
+	std::vector<std::uint64_t> site_ids { 130787, 139670, 139689, 139722, 134324, 134326, 211739 };
+	std::ranges::sort(site_ids);
+	EXPECT_EQ(ids, site_ids);
 }

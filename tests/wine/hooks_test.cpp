@@ -66,13 +66,10 @@ namespace
 		REL::database::file_source file;
 		EXPECT_TRUE(file.open(library).ok());
 		REL::database::istream_t in { file };
-		REL::database::header_t header;
-		EXPECT_TRUE(REL::database::header_t::read(in, header).ok());
-		std::vector<REL::database::id_offset_entry> table(header.address_count);
-		bool in_order = false;
-		EXPECT_TRUE(REL::database::unpack_file(in, header, table, in_order).ok());
+		REL::database::owned_table read;
+		EXPECT_TRUE(REL::database::read_library(in, read).ok());
 		std::vector<addrlib_writer::Entry> entries;
-		for (const auto& entry : table) {
+		for (const auto& entry : read.table) {
 			entries.push_back({ entry.id, entry.offset });
 		}
 		return entries;

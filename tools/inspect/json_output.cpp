@@ -16,7 +16,7 @@ namespace inspect
 			json.key("game").begin_object();
 			json.key("path").string(shown(report_path(inspection.game.path)));
 			json.key("product_version").string(shown(inspection.game.product_version));
-			json.key("platform").string(platform_name(inspection.game.platform));
+			json.key("platform").string(REL::database::platform_name(inspection.game.platform));
 			json.key("sections").begin_array();
 			for (std::size_t i = 0; i < image.sections().size(); ++i) {
 				const auto& section = image.sections()[i];
@@ -28,7 +28,7 @@ namespace inspect
 				json.key("file_size").number(section.raw_size);
 				const auto kind = i < REL::pe::kExaminedSections ? REL::segment_kind(section) : std::nullopt;
 				json.key("segment");
-				kind ? json.string(segment_name(*kind)) : json.null();
+				kind ? json.string(REL::segment_name(*kind)) : json.null();
 				json.end_object();
 			}
 			json.end_array();
@@ -48,7 +48,7 @@ namespace inspect
 			if (inspection.reading) {
 				const auto& reading = *inspection.reading;
 				if (reading.header_read) {
-					json.key("format").number(2);
+					json.key("format").number(REL::database::kFormatVersion);
 					json.key("version").string(reading.header.version.string("."));
 					json.key("name").string(shown(reading.header.name));
 					json.key("pointer_size").number(static_cast<std::uint32_t>(reading.header.pointer_size));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace inspect
 {
@@ -12,9 +13,8 @@ namespace inspect
 	REL::database::Platform platform_next_to(const fs::path& game)
 	{
 		std::error_code error;
-		return fs::is_regular_file(game.parent_path() / "steam_api64.dll", error)
-		           ? REL::database::Platform::steam
-		           : REL::database::Platform::microsoft_store;
+		return REL::database::platform_for(
+		    fs::is_regular_file(game.parent_path() / REL::database::kSteamLibrary, error));
 	}
 
 	fs::path plugin_library(const fs::path& game, const REL::Version& version, REL::database::Platform platform)
@@ -41,23 +41,16 @@ namespace inspect
 		LibraryReading reading;
 		const auto start = std::chrono::steady_clock::now();
 		database::istream_t in { source };
-		auto result = database::header_t::read(in, reading.header);
-		reading.header_read = result.ok();
-		if (result.ok()) {
-			result = database::check_record_count(reading.header, in);
-		}
-		if (result.ok()) {
-			reading.table.resize(reading.header.address_count);
-			result = database::unpack_file(in, reading.header, reading.table, reading.in_order);
-		}
+		database::owned_table read;
+		const auto result = database::read_library(in, read);
+		reading.header = read.header;
+		reading.header_read = read.header_read;
 		if (!result.ok()) {
 			reading.report = database::failure_report(result, report_path(path), game, platform).message;
-			reading.table.clear();
 			return reading;
 		}
-		if (!reading.in_order) {
-			database::sort_by_id(reading.table);
-		}
+		reading.in_order = read.in_order;
+		reading.table = std::move(read.table);
 		reading.decode_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		return reading;
 	}

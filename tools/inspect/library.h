@@ -11,7 +11,7 @@
 namespace inspect
 {
 	// Steam when steam_api64.dll stands next to the game, since a Steam build
-	// loads it and the plugin asks for that module; otherwise Microsoft Store.
+	// loads it and the plugin asks for that module.
 	REL::database::Platform platform_next_to(const std::filesystem::path& game);
 
 	// The one file the plugin loads for the game: in Data/SFSE/Plugins next to

@@ -11,10 +11,6 @@ namespace inspect
 	std::string text_output(const Inspection& inspection);
 	std::string json_output(const Inspection& inspection);
 
-	// The segment's name as the plugin's module descriptor calls it.
-	std::string_view segment_name(REL::SegmentKind kind);
 	// The section's name up to its first zero byte.
 	std::string_view section_name(const REL::pe::SectionHeader& section);
-	// "Steam" or "Microsoft Store".
-	std::string_view platform_name(REL::database::Platform platform);
 }

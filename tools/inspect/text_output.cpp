@@ -26,16 +26,16 @@ namespace inspect
 			const auto& image = *inspection.game.image;
 			out += fmt::format("game: {}\n", shown(report_path(inspection.game.path)));
 			out += fmt::format("  ProductVersion: {}\n", shown(inspection.game.product_version));
-			out += fmt::format("  platform: {} ({}steam_api64.dll next to the game)\n",
-			    platform_name(inspection.game.platform),
-			    inspection.game.platform == REL::database::Platform::steam ? "" : "no ");
+			out += fmt::format("  platform: {} ({}{} next to the game)\n",
+			    REL::database::platform_name(inspection.game.platform),
+			    inspection.game.platform == REL::database::Platform::steam ? "" : "no ", REL::database::kSteamLibrary);
 			out += "  sections:\n";
 			for (std::size_t i = 0; i < image.sections().size(); ++i) {
 				const auto& section = image.sections()[i];
 				const auto kind = i < REL::pe::kExaminedSections ? REL::segment_kind(section) : std::nullopt;
 				out += fmt::format("    {:<8}  rva 0x{:08X}  size 0x{:08X}  file 0x{:08X}  size 0x{:08X}{}\n",
 				    shown(section_name(section)), section.virtual_address, section.virtual_size, section.raw_offset,
-				    section.raw_size, kind ? fmt::format("  {}", segment_name(*kind)) : "");
+				    section.raw_size, kind ? fmt::format("  {}", REL::segment_name(*kind)) : "");
 			}
 			if (image.code().size) {
 				out += fmt::format("  executable code: rva 0x{:08X} to 0x{:08X}\n", image.code().address,
@@ -61,8 +61,9 @@ namespace inspect
 			const auto& reading = *inspection.reading;
 			if (reading.header_read) {
 				const auto& header = reading.header;
-				out += fmt::format("  format 2, version {}, name \"{}\", pointer size {}, {} records\n",
-				    header.version.string("."), shown(header.name), header.pointer_size, header.address_count);
+				out += fmt::format("  format {}, version {}, name \"{}\", pointer size {}, {} records\n",
+				    REL::database::kFormatVersion, header.version.string("."), shown(header.name), header.pointer_size,
+				    header.address_count);
 			}
 			if (!reading.report) {
 				out += fmt::format("  records: decode in {:.3f} ms, ids {}\n", reading.decode_ms,
