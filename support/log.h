@@ -32,8 +32,6 @@ namespace vlog
 	statement(fmt::format_string<Args...>, Args&&...) -> statement<L, Args...>;
 
 	template <class... Args>
-	using trace = statement<level::trace, Args...>;
-	template <class... Args>
 	using debug = statement<level::debug, Args...>;
 	template <class... Args>
 	using info = statement<level::info, Args...>;
@@ -41,6 +39,4 @@ namespace vlog
 	using warn = statement<level::warn, Args...>;
 	template <class... Args>
 	using error = statement<level::err, Args...>;
-	template <class... Args>
-	using critical = statement<level::critical, Args...>;
 }
