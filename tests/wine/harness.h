@@ -19,6 +19,7 @@ namespace harness
 	fs::path my_games();   // Documents\My Games\Starfield
 	fs::path log_file();   // Documents\My Games\Starfield\SFSE\Logs\Vantrel.log
 
+	// Whole files, read and written as every test does.
 	using test_files::read_file;
 	using test_files::write_file;
 
