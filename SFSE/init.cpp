@@ -1,6 +1,6 @@
 #include "REL/module.h"
 #include "SFSE/api.h"
-#include "support/log_setup.h"
+#include "SFSE/default_log.h"
 #include "support/report.h"
 
 namespace SFSE

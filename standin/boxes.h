@@ -1,4 +1,5 @@
 #pragma once
+// The stand-in's answerer of message boxes, as a player would press them.
 #include <string>
 #include <vector>
 

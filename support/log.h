@@ -31,14 +31,6 @@ namespace vlog
 	// One class per level rather than alias templates: clang 16 deduces no
 	// arguments through an alias.
 	template <class... Args>
-	struct trace : statement<level::trace, Args...>
-	{
-		using statement<level::trace, Args...>::statement;
-	};
-	template <class... Args>
-	trace(fmt::format_string<Args...>, Args&&...) -> trace<Args...>;
-
-	template <class... Args>
 	struct debug : statement<level::debug, Args...>
 	{
 		using statement<level::debug, Args...>::statement;
@@ -69,12 +61,4 @@ namespace vlog
 	};
 	template <class... Args>
 	error(fmt::format_string<Args...>, Args&&...) -> error<Args...>;
-
-	template <class... Args>
-	struct critical : statement<level::critical, Args...>
-	{
-		using statement<level::critical, Args...>::statement;
-	};
-	template <class... Args>
-	critical(fmt::format_string<Args...>, Args&&...) -> critical<Args...>;
 }

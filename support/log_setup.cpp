@@ -1,93 +1,15 @@
 #include "support/log_setup.h"
 
-#include "SFSE/plugin_version_data.h"
 #include "support/documents.h"
-#include "support/game_paths.h"
 #include "support/log.h"
-#include "support/own_module.h"
+#include "support/log_file.h"
 
-#include <windows.h>
-
-#include <fmt/format.h>
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/msvc_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <memory>
+#include <optional>
 #include <string>
-
-namespace
-{
-	// The log folder below the Documents folder, or, below an empty base, the same
-	// folders relative to the current directory, which is the install folder.
-	std::filesystem::path log_folder(const std::filesystem::path& base)
-	{
-		return base / game_paths::kLogFolder;
-	}
-
-	// Both setups name the file alike, so they arrive at the same one.
-	std::filesystem::path log_file(const std::filesystem::path& folder, std::string_view name)
-	{
-		return folder / fmt::format("{}.log", name);
-	}
-}
-
-namespace SFSE::log
-{
-	namespace
-	{
-		// Debugger output only while a debugger is attached, which the
-		// library's own sink does not check in every version.
-		class debugger_sink final : public spdlog::sinks::msvc_sink<std::mutex>
-		{
-		protected:
-			void sink_it_(const spdlog::details::log_msg& message) override
-			{
-				if (IsDebuggerPresent()) {
-					msvc_sink::sink_it_(message);
-				}
-			}
-		};
-
-		std::string_view plugin_name()
-		{
-			const auto record =
-			    reinterpret_cast<const PluginVersionData*>(GetProcAddress(own_module(), "SFSEPlugin_Version"));
-			return record ? std::string_view { record->pluginName } : std::string_view {};
-		}
-	}
-
-	std::optional<std::filesystem::path> log_directory()
-	{
-		const auto documents = documents_folder();
-		if (!documents) {
-			vlog::error("failed to get known folder path");
-			return std::nullopt;
-		}
-		return log_folder(*documents);
-	}
-
-	void install_default_log() noexcept
-	{
-		try {
-			const auto folder = log_directory();
-			if (!folder) {
-				return;
-			}
-			const auto file = log_file(*folder, plugin_name());
-			auto logger = std::make_shared<spdlog::logger>("Global",
-			    spdlog::sinks_init_list { std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true),
-			        std::make_shared<debugger_sink>() });
-			logger->set_level(spdlog::level::info);
-			logger->flush_on(spdlog::level::info);
-			spdlog::set_default_logger(std::move(logger));
-			spdlog::set_pattern("[%T.%e] [%=5t] [%L] %v", spdlog::pattern_time_type::local);
-		} catch (const std::exception& failure) {
-			// Without its file the plugin goes on with the logger it had, which says why.
-			vlog::error("{}", failure.what());
-		}
-	}
-}
 
 namespace DKUtil::Logger
 {

@@ -1,18 +1,7 @@
 #pragma once
-// The two setups of the log file: the first, run by the host binding, and the
-// plugin's final one. The statements that write to the log are in support/log.h.
-#include <filesystem>
-#include <optional>
+// The plugin's final setup of the log file; the host binding's first one is in
+// SFSE/default_log.h. The statements that write to the log are in support/log.h.
 #include <string_view>
-
-namespace SFSE::log
-{
-	// Documents\My Games\Starfield\SFSE\Logs, or none when Documents is unavailable.
-	std::optional<std::filesystem::path> log_directory();
-
-	// The first log: "Global", to the log file and the debugger output.
-	void install_default_log() noexcept;
-}
 
 namespace DKUtil::Logger
 {

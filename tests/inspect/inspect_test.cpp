@@ -1,6 +1,6 @@
 #include "Plugin/src/call_sites.h"
-#include "tests/inspect/test_files.h"
 #include "tests/support/standin_like.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 namespace
@@ -39,12 +37,6 @@ namespace
 		return "'" + text + "'";
 	}
 
-	std::string read(const fs::path& path)
-	{
-		std::ifstream file { path, std::ios::binary };
-		return { std::istreambuf_iterator<char> { file }, {} };
-	}
-
 	Run run_tool(const fs::path& folder, const std::vector<std::string>& arguments)
 	{
 		auto command = quoted(VANTREL_INSPECT);
@@ -55,7 +47,7 @@ namespace
 		const auto err = folder / "stderr.txt";
 		command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
 		const int status = std::system(command.c_str());
-		return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err) };
+		return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_files::read_file(out), test_files::read_file(err) };
 	}
 
 	std::string library_bytes(const Game& game, addrlib_writer::Header header = {})
@@ -66,9 +58,9 @@ namespace
 	// The game as Starfield.exe in the folder, with steam_api64.dll beside it in a Steam install.
 	void place_game(const fs::path& folder, const Game& game, bool steam)
 	{
-		test_files::write(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
+		test_files::write_file(folder / "Starfield.exe", pe_writer::file_bytes(game.image));
 		if (steam) {
-			test_files::write(folder / "steam_api64.dll", "MZ");
+			test_files::write_file(folder / "steam_api64.dll", "MZ");
 		}
 	}
 
@@ -77,7 +69,7 @@ namespace
 	    const std::string& library_name = kSteamName, bool steam = kSteam)
 	{
 		place_game(folder, game, steam);
-		test_files::write(folder / library_name, library);
+		test_files::write_file(folder / library_name, library);
 		return { (folder / "Starfield.exe").string() };
 	}
 
@@ -86,13 +78,13 @@ namespace
 	    const std::string& library_name = "library.bin", bool steam = kSteam)
 	{
 		place_game(folder, game, steam);
-		test_files::write(folder / library_name, library);
+		test_files::write_file(folder / library_name, library);
 		return { (folder / "Starfield.exe").string(), (folder / library_name).string() };
 	}
 
 	std::vector<std::string> game_only(const fs::path& folder, const std::string& bytes)
 	{
-		test_files::write(folder / "Starfield.exe", bytes);
+		test_files::write_file(folder / "Starfield.exe", bytes);
 		return { (folder / "Starfield.exe").string(), (folder / "library.bin").string() };
 	}
 
@@ -326,7 +318,7 @@ namespace
 		    "vantrel-inspect: {dir}: cannot be read\n" },
 		{ "library_missing",
 		    [](const fs::path& d) {
-		        test_files::write(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
+		        test_files::write_file(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
 		        return std::vector { (d / "Starfield.exe").string(), (d / "none.bin").string() };
 		    },
 		    2, { "library: {dir}/none.bin" }, "  given: read as the plugin would read it on this platform",
@@ -405,7 +397,7 @@ namespace
 	TEST_P(InspectCases, ExitCodeOutputAndErrorLine)
 	{
 		const auto& c = GetParam();
-		const auto folder = test_files::folder();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 		const auto run = run_tool(folder, c.files(folder));
 		EXPECT_EQ(run.exit_code, c.exit_code);
 		EXPECT_EQ(run.err, expand(c.err, folder));
@@ -425,7 +417,7 @@ namespace
 
 	TEST(InspectJson, OneDocumentWithTheVerdictAndEverySite)
 	{
-		const auto folder = test_files::folder();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 		const auto game = changed([](Game& g) { put_byte(g, standin_like::site_rva(6), '\xC3'); });
 		auto arguments = install(folder, game, library_bytes(game));
 		arguments.insert(arguments.begin(), "--json");
@@ -459,7 +451,7 @@ namespace
 
 	TEST(InspectJson, ReportLinesAndQuotesAreEscaped)
 	{
-		const auto folder = test_files::folder();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 		const auto game = changed([](Game& g) { g.image.version->product_version = "1.\"10\""; });
 		const auto run = run_tool(folder, { "--json", game_only(folder, pe_writer::file_bytes(game.image))[0] });
 		EXPECT_EQ(run.exit_code, 2);
@@ -503,7 +495,7 @@ namespace
 
 	TEST(InspectOutput, BytesThatAreNotUtf8AndControlCharactersShowAsEscapes)
 	{
-		const auto folder = test_files::folder();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 		const auto game = changed([](Game& g) { g.image.sections[1].name = ".\xFF\x1B[2J\n"; });
 		addrlib_writer::Header header;
 		header.name = "\xC3\xA4\xC2\x9B\xFE\x7F\r";

@@ -1,9 +1,9 @@
 #include "tests/native/addrlib_files.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <utility>
 
 namespace addrlib_files
@@ -30,13 +30,8 @@ namespace addrlib_files
 
 	std::filesystem::path write(std::string_view bytes)
 	{
-		const auto info = testing::UnitTest::GetInstance()->current_test_info();
-		auto name = std::string { info->test_suite_name() } + "." + info->name() + ".bin";
-		std::ranges::replace(name, '/', '_');
-		const auto path = std::filesystem::path { VANTREL_SCRATCH_DIR } / name;
-		std::filesystem::create_directories(path.parent_path());
-		std::ofstream file { path, std::ios::binary | std::ios::trunc };
-		file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+		const auto path = std::filesystem::path { VANTREL_SCRATCH_DIR } / (test_files::test_name() + ".bin");
+		test_files::write_file(path, bytes);
 		return path;
 	}
 

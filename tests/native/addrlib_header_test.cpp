@@ -1,5 +1,6 @@
 #include "tests/native/addrlib_files.h"
 #include "tests/support/addrlib_writer.h"
+#include "tests/support/library_reports.h"
 
 #include <gtest/gtest.h>
 
@@ -136,17 +137,6 @@ namespace
 		EXPECT_STREQ(report.site.file_name(), "REL/address_library.cpp");
 	}
 
-	std::string failed_to_locate(const char* platform)
-	{
-		return std::string { "Failed to locate an appropriate address library with the path: D:\\Game\\lib.bin\nThis "
-			                 "means you are either missing the address library for this specific version of the game "
-			                 "or running on unsupported platform.\nPlease continue to the mod page for address library "
-			                 "to download an appropriate version or platform. \nIf one is not available, then it is "
-			                 "likely that address library has not yet added support for this version of the game or "
-			                 "this platform.\nCurrent version: 1.10.31.0\nCurrent platform: " } +
-		       platform;
-	}
-
 	TEST(AddressLibraryReports, AFileThatIsNotTheGamesLibraryIsReportedAtTheLoaderWithPathVersionAndPlatform)
 	{
 		const auto loader = std::source_location::current();
@@ -157,7 +147,7 @@ namespace
 			         { database::Platform::microsoft_store, "Microsoft Store" } }) {
 				const auto report = database::failure_report(
 				    database::status::failed(what), "D:\\Game\\lib.bin", { 1, 10, 31, 0 }, platform, loader);
-				EXPECT_EQ(report.message, failed_to_locate(name));
+				EXPECT_EQ(report.message, library_reports::failed_to_locate("D:\\Game\\lib.bin", name));
 				EXPECT_EQ(report.site.line(), loader.line());
 			}
 		}

@@ -2,15 +2,13 @@
 #include "Config/ini.h"
 #include "tests/support/fake_prompt.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace
 {
@@ -43,24 +41,6 @@ namespace
 			texts.push_back(seen.detail);
 		}
 		return texts;
-	}
-
-	// A folder of the test's own, removed afterwards.
-	struct TempFolder
-	{
-		fs::path path =
-		    fs::path { VANTREL_SCRATCH_DIR } /
-		    fmt::format("config-{}-{}", getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		TempFolder() { fs::create_directories(path); }
-		~TempFolder() { fs::remove_all(path); }
-	};
-
-	std::string read_file(const fs::path& path)
-	{
-		std::ifstream file { path, std::ios::binary };
-		std::ostringstream bytes;
-		bytes << file.rdbuf();
-		return bytes.str();
 	}
 
 	class Settings : public ::testing::Test
@@ -181,9 +161,9 @@ TEST_F(Settings, MissingFileReportsTheLoadFailureWithItsErrno)
 
 TEST_F(Settings, FileIsReadWholeFromItsPath)
 {
-	const TempFolder folder;
-	const auto path = folder.path / "Vantrel.ini";
-	std::ofstream { path, std::ios::binary } << "\xEF\xBB\xBF; comment\r\n[Other]\r\nbMO2Compatibility = TRUE\r\n";
+	const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+	const auto path = folder / "Vantrel.ini";
+	test_files::write_file(path, "\xEF\xBB\xBF; comment\r\n[Other]\r\nbMO2Compatibility = TRUE\r\n");
 	DKUtil::Config::detail::BindingMap map;
 	map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
 	DKUtil::Config::detail::Ini ini { 7, path.string(), map };
@@ -196,39 +176,40 @@ TEST_F(Settings, FileIsReadWholeFromItsPath)
 
 TEST_F(Settings, GenerateWritesTheCurrentValueUnderTheBoundSection)
 {
-	const TempFolder folder;
+	const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 	proxy.BindSetting(setting, false);
 	setting.SetData(true);
 
 	proxy.GetParser().Generate();
-	proxy.GetParser().Write((folder.path / "out.ini").string());
+	proxy.GetParser().Write((folder / "out.ini").string());
 
-	EXPECT_EQ(read_file(folder.path / "out.ini"), "[General]" SI_NEWLINE_A "bMO2Compatibility = true" SI_NEWLINE_A);
+	EXPECT_EQ(
+	    test_files::read_file(folder / "out.ini"), "[General]" SI_NEWLINE_A "bMO2Compatibility = true" SI_NEWLINE_A);
 	EXPECT_TRUE(prompts_seen().empty());
 }
 
 TEST_F(Settings, GenerateReplacesWhatTheParserHeld)
 {
-	const TempFolder folder;
+	const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 	proxy.BindSetting(setting, false);
 	proxy.GetParser().Parse("[Other]\r\nKey = 1\r\n[General]\r\nbMO2Compatibility = 1\r\nMore = 2\r\n");
 
 	proxy.GetParser().Generate();
-	proxy.GetParser().Write((folder.path / "out.ini").string());
+	proxy.GetParser().Write((folder / "out.ini").string());
 
 	// Parsing switched the store to UTF-8, which saves a byte-order mark first.
-	EXPECT_EQ(read_file(folder.path / "out.ini"),
+	EXPECT_EQ(test_files::read_file(folder / "out.ini"),
 	    SI_UTF8_SIGNATURE "[General]" SI_NEWLINE_A "bMO2Compatibility = true" SI_NEWLINE_A);
 }
 
 TEST_F(Settings, WriteFailureReportsTheErrno)
 {
-	const TempFolder folder;
+	const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 	proxy.BindSetting(setting, false);
 	proxy.GetParser().Generate();
-	proxy.GetParser().Write((folder.path / "missing" / "out.ini").string());
+	proxy.GetParser().Write((folder / "missing" / "out.ini").string());
 
-	EXPECT_FALSE(fs::exists(folder.path / "missing"));
+	EXPECT_FALSE(fs::exists(folder / "missing"));
 	ASSERT_EQ(prompts_seen().size(), 1u);
 	EXPECT_EQ(prompts_seen()[0].detail,
 	    fmt::format("DKU_C: Parser#{}: Writing file failed!\nerrno {}", proxy.GetId(), ENOENT));
@@ -258,9 +239,9 @@ namespace
 	// Reads the bytes as the settings file, through the parser's own file reading.
 	FileParsed parse_file(std::string_view bytes)
 	{
-		const TempFolder folder;
-		const auto path = folder.path / "Vantrel.ini";
-		std::ofstream { path, std::ios::binary }.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto path = folder / "Vantrel.ini";
+		test_files::write_file(path, bytes);
 		Boolean setting { "bMO2Compatibility", "General" };
 		DKUtil::Config::detail::BindingMap map;
 		map.try_emplace(setting.GetKey(), &setting, setting.GetSection());

@@ -54,19 +54,15 @@ TEST(LogStatement, WritesAtItsLevelWithTheLineOfTheStatement)
 {
 	const LocatedLog log;
 	const int first = __LINE__ + 1;
-	vlog::trace("trace {}", 1);
 	vlog::debug("debug {}", "two");
 	vlog::info("info");
 	vlog::warn("warn {} {}", 4, '!');
 	vlog::error("error {}", std::string { "five" });
-	vlog::critical("critical {:03}", 6);
 
 	EXPECT_EQ(log.lines(), (std::vector<std::string> {
-	                           "trace " + at(first) + " trace 1",
-	                           "debug " + at(first + 1) + " debug two",
-	                           "info " + at(first + 2) + " info",
-	                           "warning " + at(first + 3) + " warn 4 !",
-	                           "error " + at(first + 4) + " error five",
-	                           "critical " + at(first + 5) + " critical 006",
+	                           "debug " + at(first) + " debug two",
+	                           "info " + at(first + 1) + " info",
+	                           "warning " + at(first + 2) + " warn 4 !",
+	                           "error " + at(first + 3) + " error five",
 	                       }));
 }

@@ -1,5 +1,6 @@
 #include "REL/shared_table_name.h"
 #include "tests/support/addrlib_writer.h"
+#include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
 
 #include <gtest/gtest.h>
@@ -64,16 +65,6 @@ namespace
 
 	const std::string kWaitLine = "Waiting up to 10 seconds for the lock " + kLockName +
 	                              ": another running copy of the game is loading the address library";
-
-	std::string failed_to_locate(const harness::fs::path& file)
-	{
-		return "Failed to locate an appropriate address library with the path: " + file.string() +
-		       "\nThis means you are either missing the address library for this specific version of the game or "
-		       "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
-		       "appropriate version or platform. \nIf one is not available, then it is likely that address library "
-		       "has not yet added support for this version of the game or this platform.\nCurrent version: "
-		       "1.10.31.0\nCurrent platform: Steam";
-	}
 }
 
 TEST(AddressLibraryLock, HeldPastTheLimitEndsTheGameWithAReportThatNamesIt)
@@ -133,7 +124,8 @@ TEST(AddressLibraryLock, AReportAboutTheFileLeavesNeitherTheLockNorAnUnfinishedT
 	const auto good = harness::read_file(library);
 	const auto first_record = addrlib_writer::record_bytes(0x00, 100, 0x1000);
 	const Case cases[] = {
-		{ "records cut short", good.substr(0, good.size() - 2), failed_to_locate(library) },
+		{ "records cut short", good.substr(0, good.size() - 2),
+		    library_reports::failed_to_locate(library.string(), "Steam") },
 		{ "id code 8", addrlib_writer::header_bytes({}, 2) + first_record + addrlib_writer::record_bytes(0x18),
 		    "unhandled type" },
 		{ "count 2^31",
@@ -142,7 +134,7 @@ TEST(AddressLibraryLock, AReportAboutTheFileLeavesNeitherTheLockNorAnUnfinishedT
 		        file.resize(80, '\x11');
 		        return file;
 		    }(),
-		    failed_to_locate(library) },
+		    library_reports::failed_to_locate(library.string(), "Steam") },
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.what);

@@ -1,5 +1,6 @@
 #include "REL/id_database.h"
 #include "tests/support/addrlib_writer.h"
+#include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,10 @@ namespace
 		store
 	};
 
-	std::string test_name()
-	{
-		const auto info = testing::UnitTest::GetInstance()->current_test_info();
-		return std::string { info->test_suite_name() } + "." + info->name();
-	}
-
 	// Runs again in the child, which rebuilds the same folder before its case.
 	struct Install
 	{
-		Install() : root(harness::bin_dir().parent_path() / "addrlib-games" / test_name())
+		Install() : root(harness::bin_dir().parent_path() / "addrlib-games" / test_files::test_name())
 		{
 			fs::remove_all(root);
 			fs::create_directories(plugins());
@@ -133,17 +128,6 @@ namespace
 	{
 		return testing::Matcher<const std::string&>(
 		    new ReportMatcher(std::move(file), std::move(message), std::move(caption)));
-	}
-
-	std::string failed_to_locate(const fs::path& file, const char* platform)
-	{
-		return "Failed to locate an appropriate address library with the path: " + file.string() +
-		       "\nThis means you are either missing the address library for this specific version of the game or "
-		       "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
-		       "appropriate version or platform. \nIf one is not available, then it is likely that address library "
-		       "has not yet added support for this version of the game or this platform.\nCurrent version: "
-		       "1.10.31.0\nCurrent platform: " +
-		       platform;
 	}
 
 	std::string id_not_found(std::uint64_t id)
@@ -252,24 +236,24 @@ TEST(AddressLibrary, BadFilesEndTheProcessWithTheirReport)
 		{ "version 1.10.31.1", Platform::steam, library(entries, other_build), "REL/id_database.cpp",
 		    "Address library version mismatch.\nRead-in: 1.10.31.1" },
 		{ "count 2^31", Platform::steam, claiming(0x80000000u), "REL/id_database.cpp",
-		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		    library_reports::failed_to_locate(folder.file(Platform::steam).string(), "Steam") },
 		{ "count 2^32-1", Platform::store, claiming(0xFFFFFFFFu), "REL/id_database.cpp",
-		    failed_to_locate(folder.file(Platform::store), "Microsoft Store") },
+		    library_reports::failed_to_locate(folder.file(Platform::store).string(), "Microsoft Store") },
 		{ "count 0", Platform::steam, claiming(0), "REL/id_database.cpp",
-		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		    library_reports::failed_to_locate(folder.file(Platform::steam).string(), "Steam") },
 		{ "format 1", Platform::steam, library(entries, format_1), "REL/address_library.cpp",
 		    "Unsupported address library format: 1\nCompiled IDDatabase version: 2\nThis means this script extender "
 		    "plugin is incompatible with the address library available for this version of the game, and thus does "
 		    "not support it." },
 		{ "header cut short", Platform::steam, library(entries).substr(0, 30), "REL/id_database.cpp",
-		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		    library_reports::failed_to_locate(folder.file(Platform::steam).string(), "Steam") },
 		{ "records cut short", Platform::store, records_cut, "REL/id_database.cpp",
-		    failed_to_locate(folder.file(Platform::store), "Microsoft Store") },
+		    library_reports::failed_to_locate(folder.file(Platform::store).string(), "Microsoft Store") },
 		{ "negative name length", Platform::steam, negative_name_length, "REL/id_database.cpp",
-		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		    library_reports::failed_to_locate(folder.file(Platform::steam).string(), "Steam") },
 		{ "scaled record with pointer size 0", Platform::steam,
 		    addrlib_writer::header_bytes(no_pointer_size, 2) + first_record + "\x91", "REL/id_database.cpp",
-		    failed_to_locate(folder.file(Platform::steam), "Steam") },
+		    library_reports::failed_to_locate(folder.file(Platform::steam).string(), "Steam") },
 		{ "id code 8", Platform::steam,
 		    addrlib_writer::header_bytes({}, 2) + first_record + addrlib_writer::record_bytes(0x18),
 		    "REL/address_library.cpp", "unhandled type" },

@@ -7,7 +7,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace harness
@@ -31,14 +30,6 @@ namespace harness
 		std::wstring quote(const std::wstring& arg)
 		{
 			return arg.find_first_of(L" \t\"") == std::wstring::npos ? arg : L"\"" + arg + L"\"";
-		}
-
-		std::string test_name()
-		{
-			const auto info = ::testing::UnitTest::GetInstance()->current_test_info();
-			auto name = std::string { info->test_suite_name() } + "." + info->name();
-			std::ranges::replace(name, '/', '_');
-			return name;
 		}
 
 		HANDLE start(const fs::path& program, std::wstring command, const fs::path& directory)
@@ -76,24 +67,21 @@ namespace harness
 		return my_games() / "SFSE" / "Logs" / "Vantrel.log";
 	}
 
-	std::string read_file(const fs::path& path)
-	{
-		std::ifstream file { path, std::ios::binary };
-		std::ostringstream bytes;
-		bytes << file.rdbuf();
-		return bytes.str();
-	}
-
-	void write_file(const fs::path& path, std::string_view bytes)
-	{
-		fs::create_directories(path.parent_path());
-		std::ofstream file { path, std::ios::binary | std::ios::trunc };
-		file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-	}
-
 	bool Run::has(std::string_view line) const
 	{
 		return std::ranges::find(transcript, line) != transcript.end();
+	}
+
+	std::string Run::install_root() const
+	{
+		const auto game = after("game: install=");
+		return game.substr(0, game.find(" my-games="));
+	}
+
+	std::string Run::my_games_root() const
+	{
+		const auto game = after("game: install=");
+		return game.substr(game.find(" my-games=") + 10);
 	}
 
 	std::string Run::after(std::string_view prefix) const
@@ -117,7 +105,7 @@ namespace harness
 		return lines;
 	}
 
-	Game::Game() : Game(bin_dir().parent_path() / "wine-games" / test_name()) {}
+	Game::Game() : Game(bin_dir().parent_path() / "wine-games" / test_files::test_name()) {}
 
 	Game::Game(const fs::path& a_root) : root(a_root)
 	{

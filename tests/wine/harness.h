@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real plugin inside the stand-in game, each test in a fresh install
 // folder of its own, and reads back what the stand-in and the plugin wrote.
+#include "tests/support/test_files.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -17,8 +19,9 @@ namespace harness
 	fs::path my_games();   // Documents\My Games\Starfield
 	fs::path log_file();   // Documents\My Games\Starfield\SFSE\Logs\Vantrel.log
 
-	std::string read_file(const fs::path& path);
-	void write_file(const fs::path& path, std::string_view bytes);
+	// Whole files, read and written as every test does.
+	using test_files::read_file;
+	using test_files::write_file;
 
 	struct MessageBoxSeen
 	{
@@ -38,6 +41,9 @@ namespace harness
 		// The rest of the first line that starts with the prefix; empty if there is none.
 		std::string after(std::string_view prefix) const;
 		std::vector<std::string> starting(std::string_view prefix) const;
+		// The folders the stand-in built its paths below, from its "game: install=… my-games=…" line.
+		std::string install_root() const;
+		std::string my_games_root() const;
 	};
 
 	struct Game

@@ -125,17 +125,6 @@ namespace
 			EXPECT_TRUE(call_at(run, site, "at-box").module.empty()) << "site " << site << " was patched";
 		}
 	}
-
-	std::string install_root(const harness::Run& run)
-	{
-		const auto game = run.after("game: install=");
-		return game.substr(0, game.find(" my-games="));
-	}
-
-	std::string my_games_root(const harness::Run& run)
-	{
-		return run.after("game: install=").substr(run.after("game: install=").find(" my-games=") + 10);
-	}
 }
 
 TEST(Hooks, EverySiteCallsAStubThatJumpsIntoThePlugin)
@@ -161,8 +150,8 @@ TEST(Hooks, TheGameBuildsItsPathsFromTheInstallFolder)
 	const Game game;
 	const auto run = game.run();
 	ASSERT_EQ(run.exit_code, 0u);
-	EXPECT_EQ(install_root(run), game.root.string() + "\\");
-	expect_redirected(run, install_root(run));
+	EXPECT_EQ(run.install_root(), game.root.string() + "\\");
+	expect_redirected(run, run.install_root());
 }
 
 TEST(Hooks, AnInstallFolderAtADriveRootKeepsBothBackslashes)
@@ -194,9 +183,9 @@ TEST(Hooks, OnlyTheFirstMessageOfTypeZeroPatches)
 		const auto run = Game {}.run({ c.messages });
 		ASSERT_EQ(run.exit_code, 0u) << harness::fs::path { c.messages };
 		if (c.patched) {
-			expect_redirected(run, install_root(run));
+			expect_redirected(run, run.install_root());
 		} else {
-			const auto my_games = my_games_root(run);
+			const auto my_games = run.my_games_root();
 			for (int site = 1; site <= 4; ++site) {
 				EXPECT_TRUE(run.has(forward_line(site, my_games, my_games))) << site;
 			}
@@ -257,7 +246,7 @@ TEST(Hooks, MessageOneAfterMessageZeroInstallsNothingASecondTime)
 	EXPECT_EQ(std::ranges::count_if(messages, [](const std::string& line) { return line.starts_with("site "); }), 7)
 	    << run.log;
 	EXPECT_EQ(std::ranges::count(messages, "7 of 7 call sites patched"), 1) << run.log;
-	expect_redirected(run, install_root(run));
+	expect_redirected(run, run.install_root());
 }
 
 TEST(Hooks, AThreadThatStaysInsideACallKeepsThatSiteUnpatchedAndTheLogSaysWhy)
@@ -298,7 +287,7 @@ TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 	EXPECT_GT(std::stoull(counts[1]), 0u);
 	EXPECT_GT(std::stoull(counts[2]), 0u);
 	EXPECT_EQ(counts[3], "0");
-	expect_redirected(run, install_root(run));
+	expect_redirected(run, run.install_root());
 }
 
 TEST(Hooks, WithoutItsAddressLibraryFileTheGameEndsUnpatched)

@@ -2,13 +2,19 @@
 # inspect_agrees.sh HOME BIN NATIVE WORK: the Windows inspector under Wine says
 # what the native one says about the stand-in game, with its address library,
 # with a broken site and without a version resource. Paths are compared with
-# Wine's Z: drive mapped back, and the decode time is left out.
+# Wine's Z: drive mapped back, and the decode time is left out. Without the
+# native inspector the test is skipped (exit 77), saying how to get it.
 set -euo pipefail
-home=$(realpath -m "$1") bin=$2 native=$(realpath -m "$3") work=$4
+home=$(realpath -m "$1") bin=$2 native=$3 work=$4
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+if [[ -z $native ]]; then
+  echo "skipped: no native inspector named; configure with the cross preset (cmake --preset cross) or -DVANTREL_NATIVE_INSPECT=PATH"
+  exit 77
+fi
+native=$(realpath -m "$native")
 if [[ ! -x $native ]]; then
-  echo "the native build's inspector is missing: $native (bash scripts/build.sh native)"
-  exit 1
+  echo "skipped: the native build's inspector is missing: $native (bash scripts/build.sh native)"
+  exit 77
 fi
 
 rm -rf "$work"

@@ -31,12 +31,6 @@ namespace
 		return run.after(fmt::format("site {} after call: ", site)).find("module=Vantrel.dll") != npos;
 	}
 
-	std::string my_games_root(const harness::Run& run)
-	{
-		const auto game = run.after("game: install=");
-		return game.substr(game.find(" my-games=") + 10);
-	}
-
 	void expect_inactive_box(const harness::Run& run, const fs::path& root)
 	{
 		ASSERT_EQ(run.boxes.size(), 1u);
@@ -63,7 +57,7 @@ TEST(InstallFolder, OneTheCodePageCannotWriteLeavesTheGameUnpatchedAfterABox)
 		for (int site = 1; site <= 7; ++site) {
 			EXPECT_FALSE(patched(run, site)) << "site " << site;
 		}
-		EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + my_games_root(run)));
+		EXPECT_TRUE(run.has("site 7 after: result=0 overrun=no path=" + run.my_games_root()));
 		EXPECT_TRUE(run.has("exit: normal"));
 	}
 }

@@ -4,6 +4,7 @@
 #include "SFSE/branch_layout.h"
 #include "SFSE/trampoline.h"
 #include "SFSE/windows_trampoline_memory.h"
+#include "tests/support/calling_function.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -29,14 +30,6 @@ namespace
 	constexpr int kCallers = 4;
 	constexpr int kToggles = 4000;
 	constexpr int kTorn = 99;  // what a call returns that reached neither destination
-
-	// sub rsp, 28h; call rel32; add rsp, 28h; ret
-	struct [[gnu::packed]] CallingFunction
-	{
-		std::uint8_t prologue[4] = { 0x48, 0x83, 0xEC, 0x28 };
-		SFSE::CallPatch call;
-		std::uint8_t epilogue[5] = { 0x48, 0x83, 0xC4, 0x28, 0xC3 };
-	};
 
 	// mov eax, kTorn; ret
 	constexpr std::uint8_t kTornLanding[6] = { 0xB8, kTorn, 0x00, 0x00, 0x00, 0xC3 };

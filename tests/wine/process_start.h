@@ -1,8 +1,8 @@
 #pragma once
 // Wine now and then fails a process start with ERROR_INTERNAL_ERROR under load,
-// and a second try starts it. Every process the Windows tests start goes
-// through that retry: the stand-in, the cases' own process and GoogleTest's
-// death-test children.
+// and a later try starts it: such a start is tried up to five times, 200 ms
+// apart. Every process the Windows tests start goes through that retry: the
+// stand-in, the cases' own process and GoogleTest's death-test children.
 #include <windows.h>
 
 #include <filesystem>

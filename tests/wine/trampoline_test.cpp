@@ -5,6 +5,7 @@
 #include "SFSE/branch_layout.h"
 #include "SFSE/trampoline.h"
 #include "SFSE/windows_trampoline_memory.h"
+#include "tests/support/calling_function.h"
 #include "tests/support/log_capture.h"
 
 #include <fmt/format.h>
@@ -27,15 +28,6 @@ extern "C" [[gnu::noinline]] int replacement_answer()
 namespace
 {
 	constexpr std::uintptr_t kReach = 0x8000'0000;
-
-	// sub rsp, 28h; call rel32; add rsp, 28h; ret
-	struct [[gnu::packed]] CallingFunction
-	{
-		std::uint8_t prologue[4] = { 0x48, 0x83, 0xEC, 0x28 };
-		SFSE::CallPatch call;
-		std::uint8_t epilogue[5] = { 0x48, 0x83, 0xC4, 0x28, 0xC3 };
-	};
-	static_assert(sizeof(CallingFunction) == 14);
 
 	// mov eax, 3; ret
 	constexpr std::uint8_t kAnswerThree[6] = { 0xB8, 0x03, 0x00, 0x00, 0x00, 0xC3 };

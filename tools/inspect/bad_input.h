@@ -1,4 +1,5 @@
 #pragma once
+// The inspector's failure for a file it cannot read, which the inspection turns into its verdict.
 #include <stdexcept>
 
 namespace inspect

@@ -1,0 +1,20 @@
+#pragma once
+// The address library's report texts as the player reads them, written out
+// here rather than taken from the reader, so that a changed text fails a test.
+#include <string>
+#include <string_view>
+
+namespace library_reports
+{
+	// The file is there, but not a whole address library.
+	inline std::string failed_to_locate(std::string_view path, std::string_view platform)
+	{
+		return "Failed to locate an appropriate address library with the path: " + std::string { path } +
+		       "\nThis means you are either missing the address library for this specific version of the game or "
+		       "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
+		       "appropriate version or platform. \nIf one is not available, then it is likely that address library "
+		       "has not yet added support for this version of the game or this platform.\nCurrent version: "
+		       "1.10.31.0\nCurrent platform: " +
+		       std::string { platform };
+	}
+}
