@@ -12,12 +12,16 @@
 #include "support/log.h"
 #include "support/report.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 // Read by the forwarding thunks; each is in place before its site is patched.
 extern "C" {
@@ -92,24 +96,46 @@ namespace
 		}
 	}
 
-	void log_patches(std::span<const SFSE::Trampoline::Call> calls, std::span<const SFSE::Trampoline::CallWrite> writes)
+	// ", but ..." for whatever the hold over the game's threads could not keep still; empty for a complete hold.
+	std::string ran_on_text(const SFSE::Trampoline::RanOn& ran_on)
+	{
+		std::vector<std::string> parts;
+		if (const auto count = ran_on.threads.size()) {
+			parts.push_back(fmt::format("{} thread{} ran on while they were written: {}", count, count == 1 ? "" : "s",
+			    fmt::join(ran_on.threads, ", ")));
+		}
+		if (ran_on.unlisted) {
+			parts.push_back("threads that could not be listed ran on while they were written");
+		}
+		if (ran_on.stopped_after_walks) {
+			parts.push_back(fmt::format("the hold stopped after {} walks", ran_on.stopped_after_walks));
+		}
+		return parts.empty() ? std::string {} : fmt::format(", but {}", fmt::join(parts, "; "));
+	}
+
+	void log_patches(std::span<const SFSE::Trampoline::Call> calls, const SFSE::Trampoline::CallWrites& writes)
 	{
 		std::size_t patched = 0;
 		std::string refusals;
 		for (std::size_t i = 0; i < calls.size(); ++i) {
 			const auto& where = kSites[i].where;
-			if (writes[i].refusal.empty()) {
+			const auto& write = writes.calls[i];
+			if (write.refusal.empty()) {
 				++patched;
 				vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", i + 1, where.id,
-				    where.offset, calls[i].site, writes[i].previous, writes[i].stub, calls[i].destination);
+				    where.offset, calls[i].site, write.previous, write.stub, calls[i].destination);
 			} else {
-				refusals += fmt::format("; site {}: {}", i + 1, writes[i].refusal);
+				refusals += fmt::format("; site {}: {}", i + 1, write.refusal);
 			}
 		}
-		if (refusals.empty()) {
-			vlog::info("{} of {} call sites patched", patched, calls.size());
+		const auto summary =
+		    fmt::format("{} of {} call sites patched{}", patched, calls.size(), ran_on_text(writes.ran_on));
+		if (!refusals.empty()) {
+			vlog::error("{}{}", summary, refusals);
+		} else if (writes.ran_on.any()) {
+			vlog::warn("{}", summary);
 		} else {
-			vlog::error("{} of {} call sites patched{}", patched, calls.size(), refusals);
+			vlog::info("{}", summary);
 		}
 	}
 }
