@@ -145,6 +145,11 @@ namespace SFSE
 			ran_on.threads.push_back(trouble.thread);
 		}
 		ran_on.stopped_after_walks = write.stopped_after_walks;
+		if (write.let_go_after) {
+			vlog::warn("another thread kept this one suspended while it held the game's threads; it was let go after "
+			           "{} ms",
+			    write.let_go_after);
+		}
 		for (std::size_t p = 0; p < patches.size(); ++p) {
 			if (const auto thread = write.thread_inside[p]) {
 				auto& refusal = writes[patched[p]].refusal;

@@ -52,6 +52,9 @@ namespace SFSE
 			// Set when the hold stopped at its bound of walks over the threads while
 			// threads were still starting: the walks it made.
 			int stopped_after_walks = 0;
+			// When another thread kept this one suspended during the hold: how long, in
+			// milliseconds, before it was let go.
+			int let_go_after = 0;
 		};
 
 		virtual ~TrampolineMemory() = default;

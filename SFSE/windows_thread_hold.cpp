@@ -93,6 +93,7 @@ namespace SFSE
 			}
 		}
 		holding_ = false;
+		watch_.stop();
 		SetThreadPriority(GetCurrentThread(), priority_);
 	}
 
@@ -101,9 +102,11 @@ namespace SFSE
 		write.listing_trouble = listing_trouble_;
 		write.troubles = troubles_;
 		write.stopped_after_walks = bounded_ ? walks_ : 0;
+		write.let_go_after = watch_.let_go_after();
 	}
 
-	// Takes every thread not yet taken; true if it took any.
+	// Takes every thread not yet taken; true if it took any. The system adds each new
+	// thread at the end of the process's list, so a walk starts from the last one held.
 	bool ThreadHold::walk()
 	{
 		if (!next_thread) {
@@ -111,8 +114,9 @@ namespace SFSE
 		}
 		const auto self = GetCurrentThreadId();
 		bool took = false;
-		HANDLE current = nullptr;
-		bool current_taken = false;
+		const auto last = std::ranges::find_if(threads_.rbegin(), threads_.rend(), &Held::suspended);
+		HANDLE current = last == threads_.rend() ? nullptr : last->handle;
+		bool current_taken = current != nullptr;
 		for (;;) {
 			HANDLE next = nullptr;
 			const auto status = next_thread(GetCurrentProcess(), current, kRights, 0, 0, &next);
@@ -128,7 +132,7 @@ namespace SFSE
 			}
 			current = next;
 			const auto id = GetThreadId(next);
-			current_taken = id != self && !known(id) && take(next, id);
+			current_taken = id != self && id != watch_.thread_id() && !known(id) && take(next, id);
 			took = took || current_taken;
 		}
 	}
@@ -161,7 +165,7 @@ namespace SFSE
 				const auto threads = reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(process + 1);
 				for (ULONG t = 0; t < process->NumberOfThreads; ++t) {
 					const auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(threads[t].ClientId.UniqueThread));
-					if (id == self || known(id)) {
+					if (id == self || id == watch_.thread_id() || known(id)) {
 						continue;
 					}
 					if (const auto handle = OpenThread(kRights, FALSE, id)) {
@@ -267,6 +271,9 @@ namespace SFSE
 	{
 		if (troubles_.size() < troubles_.capacity() || !holding_) {
 			troubles_.push_back({ id, step, error });
+		} else if (!listing_trouble_) {
+			listing_trouble_ = { "ThreadHold",
+				ERROR_NOT_ENOUGH_MEMORY };  // more troubled threads than room to name them
 		}
 	}
 }

@@ -2,6 +2,7 @@
 // Holds every other thread of the process still, each outside the calls about to
 // be written, so that none runs a half-written call.
 #include "SFSE/trampoline_memory.h"
+#include "SFSE/windows_hold_watch.h"
 
 #include <windows.h>
 
@@ -51,6 +52,7 @@ namespace SFSE
 		std::int32_t call_at(HANDLE handle) const;
 		void note_trouble(DWORD id, const char* step, DWORD error);
 
+		HoldWatch watch_;  // started before the threads are listed, so it is never held
 		std::span<const TrampolineMemory::SiteCall> calls_;
 		std::vector<Held> threads_;
 		std::vector<TrampolineMemory::ThreadTrouble> troubles_;

@@ -19,6 +19,8 @@
 //   --denied-thread        a thread whose access list lets nobody open it (started first)
 //   --suspender            a thread that suspends the stand-in's other threads in a loop
 //   --change-at-hold       when the plugin first suspends a thread, one thread ends and another starts
+//   --catch-patcher        when the plugin first suspends a thread, a thread suspends the plugin's
+//                          thread and never resumes it (needs --watch-hold)
 //   --watch-hold           record the plugin's instruction cache flushes and the stand-in's threads
 //                          that ran on across them, and which are still held after the messages
 //   --failing-context      with --watch-hold: the plugin's GetThreadContext always fails
@@ -62,6 +64,7 @@ namespace
 		bool denied_thread = false;
 		bool suspender = false;
 		bool change_at_hold = false;
+		bool catch_patcher = false;
 		bool watch_hold = false;
 		bool failing_context = false;
 		std::wstring addrlib_path;
@@ -137,6 +140,8 @@ namespace
 				options.suspender = true;
 			} else if (key == "--change-at-hold") {
 				options.change_at_hold = true;
+			} else if (key == "--catch-patcher") {
+				options.catch_patcher = true;
 			} else if (key == "--watch-hold") {
 				options.watch_hold = true;
 			} else if (key == "--failing-context") {
@@ -228,6 +233,9 @@ namespace
 		}
 		if (options.change_at_hold) {
 			threads::change_at_hold();
+		}
+		if (options.catch_patcher) {
+			threads::catch_patcher_at_hold();
 		}
 	}
 

@@ -28,6 +28,9 @@ namespace threads
 		const HANDLE ending = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 		HANDLE ending_thread = nullptr;
 		std::atomic<DWORD> late_thread { 0 };
+		HANDLE patcher = nullptr;
+		const HANDLE catching = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		const HANDLE caught = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
 		using FlushFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, SIZE_T);
 		using SuspendFunction = DWORD(WINAPI*)(HANDLE);
@@ -130,14 +133,30 @@ namespace threads
 			return FALSE;
 		}
 
-		DWORD WINAPI changing_suspend(HANDLE thread)
+		DWORD WINAPI catch_patcher(void*)
+		{
+			WaitForSingleObject(catching, INFINITE);
+			if (WaitForSingleObject(stopping, 0) == WAIT_TIMEOUT) {
+				SuspendThread(patcher);
+			}
+			SetEvent(caught);
+			return 0;
+		}
+
+		DWORD WINAPI first_suspend(HANDLE thread)
 		{
 			static std::atomic<bool> first { true };
 			if (first.exchange(false)) {
-				SetEvent(ending);
-				WaitForSingleObject(ending_thread, INFINITE);
-				// Started once the plugin's list is made, so only a walk after it can find it.
-				late_thread.store(GetThreadId(start(wait_for, stopping)));
+				if (ending_thread) {
+					SetEvent(ending);
+					WaitForSingleObject(ending_thread, INFINITE);
+					// Started once the plugin's list is made, so only a walk after it can find it.
+					late_thread.store(GetThreadId(start(wait_for, stopping)));
+				}
+				if (patcher) {
+					SetEvent(catching);
+					WaitForSingleObject(caught, INFINITE);
+				}
 			}
 			return real_suspend(thread);
 		}
@@ -229,6 +248,13 @@ namespace threads
 		transcript::note("ending thread {}", GetThreadId(ending_thread));
 	}
 
+	void catch_patcher_at_hold()
+	{
+		DuplicateHandle(
+		    GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &patcher, 0, FALSE, DUPLICATE_SAME_ACCESS);
+		transcript::note("catcher thread {}", GetThreadId(start(catch_patcher)));
+	}
+
 	void watch_hold(HMODULE plugin, bool failing)
 	{
 		real_suspend = &SuspendThread;
@@ -236,8 +262,8 @@ namespace threads
 		if (failing) {
 			replace(plugin, "GetThreadContext", &failing_context);
 		}
-		if (ending_thread) {
-			replace(plugin, "SuspendThread", &changing_suspend);
+		if (ending_thread || patcher) {
+			replace(plugin, "SuspendThread", &first_suspend);
 		}
 	}
 
@@ -268,6 +294,7 @@ namespace threads
 	{
 		SetEvent(stopping);
 		SetEvent(ending);
+		SetEvent(catching);
 		for (int i = 0; i < own_count.load(); ++i) {
 			WaitForSingleObject(own[i], INFINITE);
 			CloseHandle(own[i]);

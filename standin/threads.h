@@ -15,6 +15,9 @@ namespace threads
 	void start_suspender();
 	// A thread that ends, and one that starts, when the plugin first suspends a thread.
 	void change_at_hold();
+	// When the plugin first suspends a thread, a thread of the stand-in suspends the
+	// plugin's thread (the calling one) and never resumes it: two suspenders caught in each other.
+	void catch_patcher_at_hold();
 
 	// Points the plugin's imports of FlushInstructionCache (and, if asked, GetThreadContext
 	// at a function that fails) at the stand-in, which records every flush and the threads

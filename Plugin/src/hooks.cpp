@@ -2,6 +2,7 @@
 
 #include "Plugin/src/call_sites.h"
 #include "Plugin/src/game_root.h"
+#include "Plugin/src/patch_summary.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_info.h"
 #include "Plugin/src/site_check.h"
@@ -13,7 +14,6 @@
 #include "support/report.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <array>
 #include <atomic>
@@ -21,7 +21,6 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <vector>
 
 // Read by the forwarding thunks; each is in place before its site is patched.
 extern "C" {
@@ -96,23 +95,6 @@ namespace
 		}
 	}
 
-	// ", but ..." for whatever the hold over the game's threads could not keep still; empty for a complete hold.
-	std::string ran_on_text(const SFSE::Trampoline::RanOn& ran_on)
-	{
-		std::vector<std::string> parts;
-		if (const auto count = ran_on.threads.size()) {
-			parts.push_back(fmt::format("{} thread{} ran on while they were written: {}", count, count == 1 ? "" : "s",
-			    fmt::join(ran_on.threads, ", ")));
-		}
-		if (ran_on.unlisted) {
-			parts.push_back("threads that could not be listed ran on while they were written");
-		}
-		if (ran_on.stopped_after_walks) {
-			parts.push_back(fmt::format("the hold stopped after {} walks", ran_on.stopped_after_walks));
-		}
-		return parts.empty() ? std::string {} : fmt::format(", but {}", fmt::join(parts, "; "));
-	}
-
 	void log_patches(std::span<const SFSE::Trampoline::Call> calls, const SFSE::Trampoline::CallWrites& writes)
 	{
 		std::size_t patched = 0;
@@ -128,14 +110,11 @@ namespace
 				refusals += fmt::format("; site {}: {}", i + 1, write.refusal);
 			}
 		}
-		const auto summary =
-		    fmt::format("{} of {} call sites patched{}", patched, calls.size(), ran_on_text(writes.ran_on));
-		if (!refusals.empty()) {
-			vlog::error("{}{}", summary, refusals);
-		} else if (writes.ran_on.any()) {
-			vlog::warn("{}", summary);
-		} else {
-			vlog::info("{}", summary);
+		const auto summary = patch_summary(patched, calls.size(), writes.ran_on, refusals);
+		switch (summary.level) {
+		case PatchSummary::Level::info: vlog::info("{}", summary.text); break;
+		case PatchSummary::Level::warning: vlog::warn("{}", summary.text); break;
+		case PatchSummary::Level::error: vlog::error("{}", summary.text); break;
 		}
 	}
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 namespace
@@ -113,4 +114,19 @@ TEST(ThreadHold, AThreadWhoseContextCannotBeReadIsHeldWithoutWarningAndResumed)
 {
 	const auto run = watched({ L"--idle=5", L"--failing-context" });
 	expect_complete_hold(run);
+}
+
+TEST(ThreadHold, APatchingThreadThatAnotherThreadKeepsSuspendedIsLetGoAndSaysSo)
+{
+	const auto run = watched({ L"--idle=10", L"--catch-patcher" });
+	EXPECT_FALSE(run.after("catcher thread ").empty());
+	EXPECT_EQ(run.after("ran on while flushed: "), "none");
+	EXPECT_EQ(run.after("held after the messages: "), "none");
+	const auto seen = warnings(run);
+	ASSERT_EQ(seen.size(), 1u) << run.log;
+	EXPECT_TRUE(std::regex_match(seen[0],
+	    std::regex { "warning: another thread kept this one suspended while it held the game's threads; it was let "
+	                 "go after [0-9]+ ms" }))
+	    << seen[0];
+	EXPECT_EQ(summary(run), "info: 7 of 7 call sites patched") << run.log;
 }
