@@ -9,64 +9,77 @@ namespace SFSE
 		constexpr DWORD kLook = 20;  // ms between looks
 		// Another thread's own brief look at a thread takes far less than this.
 		constexpr int kLooksHeld = 5;
-		constexpr DWORD kWaitForTheEnd = 5000;
+		constexpr DWORD kWaitForIt = 5000;
 	}
 
-	HoldWatch::HoldWatch()
+	HoldWatch::HoldWatch() : shared_(new Shared)
 	{
-		DuplicateHandle(
-		    GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &patcher_, THREAD_SUSPEND_RESUME, FALSE, 0);
-		done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		if (patcher_ && done_) {
-			thread_ = CreateThread(nullptr, 0, &watch, this, 0, &id_);
+		DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &shared_->patcher,
+		    THREAD_SUSPEND_RESUME, FALSE, 0);
+		shared_->running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		shared_->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		shared_->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		if (shared_->patcher && shared_->running && shared_->done && shared_->finished) {
+			thread_ = CreateThread(nullptr, 0, &watch, shared_, 0, &id_);
 		}
 		if (thread_) {
 			SetThreadPriority(thread_, THREAD_PRIORITY_TIME_CRITICAL);
+			WaitForSingleObject(shared_->running, kWaitForIt);
 		}
 	}
 
 	HoldWatch::~HoldWatch()
 	{
 		stop();
-		// A watch that has not ended still uses its handles.
-		if (thread_ && WaitForSingleObject(thread_, 0) != WAIT_OBJECT_0) {
+		if (thread_) {
+			CloseHandle(thread_);
+		}
+		// A watch held by another suspender for good still reads what it shares.
+		if (thread_ && !finished_) {
 			return;
 		}
-		for (const auto handle : { thread_, done_, patcher_ }) {
+		for (const auto handle : { shared_->patcher, shared_->running, shared_->done, shared_->finished }) {
 			if (handle) {
 				CloseHandle(handle);
 			}
 		}
+		delete shared_;
 	}
 
 	void HoldWatch::stop()
 	{
-		if (stopped_ || !thread_) {
-			return;
+		if (thread_ && !finished_) {
+			SetEvent(shared_->done);
+			finished_ = WaitForSingleObject(shared_->finished, kWaitForIt) == WAIT_OBJECT_0;
 		}
-		stopped_ = true;
-		SetEvent(done_);
-		WaitForSingleObject(thread_, kWaitForTheEnd);
+	}
+
+	int HoldWatch::let_go_after() const
+	{
+		return shared_->let_go_after.load();
 	}
 
 	// Looks at the patching thread's suspend count by suspending it for a moment.
-	DWORD WINAPI HoldWatch::watch(void* self)
+	DWORD WINAPI HoldWatch::watch(void* shared)
 	{
-		auto& watch = *static_cast<HoldWatch*>(self);
+		auto& watch = *static_cast<Shared*>(shared);
+		SetEvent(watch.running);
 		int held = 0;
-		while (WaitForSingleObject(watch.done_, kLook) == WAIT_TIMEOUT) {
-			const auto previous = SuspendThread(watch.patcher_);
+		while (WaitForSingleObject(watch.done, kLook) == WAIT_TIMEOUT) {
+			const auto previous = SuspendThread(watch.patcher);
 			if (previous == static_cast<DWORD>(-1)) {
-				return 0;
+				break;
 			}
-			ResumeThread(watch.patcher_);
+			ResumeThread(watch.patcher);
 			held = previous ? held + 1 : 0;
 			if (held == kLooksHeld) {
-				ResumeThread(watch.patcher_);
-				watch.let_go_after_.store(std::max(watch.let_go_after_.load(), static_cast<int>(held * kLook)));
+				ResumeThread(watch.patcher);
+				watch.let_go_after.store(std::max(watch.let_go_after.load(), static_cast<int>(held * kLook)));
 				held = 0;
 			}
 		}
+		// The last it touches: from here the patching thread may give everything back.
+		SetEvent(watch.finished);
 		return 0;
 	}
 }

@@ -11,6 +11,7 @@ namespace SFSE
 	class HoldWatch
 	{
 	public:
+		// Returns once the watch runs, so that it needs no lock a held thread could own.
 		HoldWatch();
 		HoldWatch(const HoldWatch&) = delete;
 		HoldWatch& operator=(const HoldWatch&) = delete;
@@ -20,16 +21,24 @@ namespace SFSE
 		// Ends the watch; allocates nothing.
 		void stop();
 		// How long the patching thread was kept suspended before it was let go, in milliseconds; 0 if never.
-		int let_go_after() const { return let_go_after_.load(); }
+		int let_go_after() const;
 
 	private:
-		static DWORD WINAPI watch(void* self);
+		// What the watch thread uses; it outlives the watch while that thread has not finished.
+		struct Shared
+		{
+			HANDLE patcher = nullptr;
+			HANDLE running = nullptr;
+			HANDLE done = nullptr;
+			HANDLE finished = nullptr;
+			std::atomic<int> let_go_after { 0 };
+		};
 
-		HANDLE patcher_ = nullptr;
-		HANDLE done_ = nullptr;
+		static DWORD WINAPI watch(void* shared);
+
+		Shared* shared_;
 		HANDLE thread_ = nullptr;
 		DWORD id_ = 0;
-		bool stopped_ = false;
-		std::atomic<int> let_go_after_ { 0 };
+		bool finished_ = false;
 	};
 }
