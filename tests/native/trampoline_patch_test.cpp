@@ -112,6 +112,7 @@ TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedNamedAndTheSiteIsStillPatched)
 	memory.threads.listing_trouble = { { "NtQuerySystemInformation", 0xC0000004 } };
 	memory.threads.troubles = { { 1204, "SuspendThread", 5 }, { 1208, "OpenThread", 5 }, { 1212, nullptr, 0 } };
 	memory.threads.stopped_after_walks = 16;
+	memory.threads.let_go_after = 100;
 	LogCapture log;
 	const SFSE::Trampoline::Call call { site(), kDestination };
 	const auto writes = trampoline.write_calls5({ &call, 1 });
@@ -122,14 +123,16 @@ TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedNamedAndTheSiteIsStillPatched)
 	EXPECT_TRUE(writes.ran_on.unlisted);
 	EXPECT_EQ(writes.ran_on.stopped_after_walks, 16);
 	const auto lines = log.lines();
-	ASSERT_GE(lines.size(), 4u);
-	EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+	ASSERT_GE(lines.size(), 5u);
+	EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
 	    (std::vector<std::string> {
 	        "warning: NtQuerySystemInformation failed with code: 0xC0000004; threads it did not list ran on while "
 	        "calls were written",
 	        "warning: SuspendThread failed with code: 0x00000005 for thread 1204; it ran on while calls were written",
 	        "warning: OpenThread failed with code: 0x00000005 for thread 1208; it ran on while calls were written",
-	        "warning: no room was set aside for thread 1212; it ran on while calls were written" }));
+	        "warning: no room was set aside for thread 1212; it ran on while calls were written",
+	        "warning: another thread kept this one suspended while it held the game's threads; it was let go after "
+	        "100 ms" }));
 }
 
 TEST_F(TrampolinePatch, ACompleteHoldLogsNothingAboutThreads)
