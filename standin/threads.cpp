@@ -71,22 +71,26 @@ namespace threads
 			return 0;
 		}
 
-		// Freezes each of the others in turn, as a mod that samples threads would.
+		HANDLE main_thread = nullptr;
+
+		void freeze_once(HANDLE thread)
+		{
+			if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
+				CONTEXT context {};
+				context.ContextFlags = CONTEXT_CONTROL;
+				GetThreadContext(thread, &context);
+				ResumeThread(thread);
+			}
+		}
+
+		// Freezes each of the others in turn, the main thread among them, as a mod that samples threads would.
 		DWORD WINAPI suspend_others(void*)
 		{
-			HANDLE main_thread = nullptr;
-			DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0, FALSE,
-			    DUPLICATE_SAME_ACCESS);
 			while (WaitForSingleObject(stopping, 0) == WAIT_TIMEOUT) {
+				freeze_once(main_thread);
 				for (int i = 0; i < own_count.load(); ++i) {
-					if (own_ids[i] == GetCurrentThreadId()) {
-						continue;
-					}
-					if (SuspendThread(own[i]) != static_cast<DWORD>(-1)) {
-						CONTEXT context {};
-						context.ContextFlags = CONTEXT_CONTROL;
-						GetThreadContext(own[i], &context);
-						ResumeThread(own[i]);
+					if (own_ids[i] != GetCurrentThreadId()) {
+						freeze_once(own[i]);
 					}
 				}
 			}
@@ -239,6 +243,8 @@ namespace threads
 
 	void start_suspender()
 	{
+		DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0, FALSE,
+		    DUPLICATE_SAME_ACCESS);
 		transcript::note("suspender thread {}", GetThreadId(start(suspend_others)));
 	}
 
