@@ -6,7 +6,9 @@ namespace SFSE
 {
 	namespace
 	{
-		constexpr DWORD kLook = 20;  // ms between looks
+		// A hold seldom lasts this long, and each look costs the patching thread a pause.
+		constexpr DWORD kFirstLook = 100;  // ms
+		constexpr DWORD kLook = 20;        // ms between looks
 		// Another thread's own brief look at a thread takes far less than this.
 		constexpr int kLooksHeld = 5;
 		constexpr DWORD kWaitForIt = 5000;
@@ -65,7 +67,7 @@ namespace SFSE
 		auto& watch = *static_cast<Shared*>(shared);
 		SetEvent(watch.running);
 		int held = 0;
-		while (WaitForSingleObject(watch.done, kLook) == WAIT_TIMEOUT) {
+		for (auto wait = kFirstLook; WaitForSingleObject(watch.done, wait) == WAIT_TIMEOUT; wait = kLook) {
 			const auto previous = SuspendThread(watch.patcher);
 			if (previous == static_cast<DWORD>(-1)) {
 				break;

@@ -51,7 +51,10 @@ measure() {
   for _ in $(seq "$runs"); do
     for p in "${!plugins[@]}"; do
       game=$build/bench-game-$p
-      (cd "$game" && "$WINE" Starfield.exe --time "$@" >/dev/null)
+      if ! (cd "$game" && "$WINE" Starfield.exe --time "$@" >/dev/null); then
+        echo "$config" >>"$results/failed.$p"
+        continue
+      fi
       awk '/^message 0: / { m = $3 } /^hammer pauses: / { sub("before=", "", $3); sub("across=", "", $5); b = $3; a = $5 }
         END { print m, (b == "" ? "-" : b), (a == "" ? "-" : a) }' "$game/standin-transcript.txt" >>"$results/$config.$p"
     done
@@ -98,4 +101,7 @@ for p in "${!plugins[@]}"; do
   for config in "${configs[@]}"; do
     row "$config" "$p"
   done
+  if [[ -f $results/failed.$p ]]; then
+    echo "runs that failed, left out above: $(sort "$results/failed.$p" | uniq -c | tr -s ' \n' ' ' | tr _ ' ')"
+  fi
 done
