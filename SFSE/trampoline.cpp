@@ -95,7 +95,8 @@ namespace SFSE
 		return found->second;
 	}
 
-	std::vector<Trampoline::BranchWrite> Trampoline::write_branches(std::span<const Call> calls, std::uint8_t opcode)
+	std::vector<Trampoline::BranchWrite> Trampoline::write_branches(
+	    std::span<const Call> calls, std::uint8_t opcode, RanOn& ran_on)
 	{
 		std::vector<BranchWrite> writes;
 		std::vector<TrampolineMemory::SiteCall> patches;
@@ -129,14 +130,25 @@ namespace SFSE
 		for (auto p = patches.size(); p-- > 0;) {
 			memory_.restore_protection(patches[p].site, sizeof(CallPatch), protections[p]);
 		}
-		if (write.listing_error) {
-			vlog::warn("NtGetNextThread failed with code: 0x{:08X}; threads it did not list ran on while calls "
-			           "were written",
-			    *write.listing_error);
+		if (const auto& listing = write.listing_trouble) {
+			vlog::warn("{} failed with code: 0x{:08X}; threads it did not list ran on while calls were written",
+			    listing->step, listing->error);
+			ran_on.unlisted = true;
 		}
 		for (const auto& trouble : write.troubles) {
-			vlog::warn("{} failed with code: 0x{:08X} for thread {}; it ran on while calls were written", trouble.step,
-			    trouble.error, trouble.thread);
+			if (trouble.step) {
+				vlog::warn("{} failed with code: 0x{:08X} for thread {}; it ran on while calls were written",
+				    trouble.step, trouble.error, trouble.thread);
+			} else {
+				vlog::warn("no room was set aside for thread {}; it ran on while calls were written", trouble.thread);
+			}
+			ran_on.threads.push_back(trouble.thread);
+		}
+		ran_on.stopped_after_walks = write.stopped_after_walks;
+		if (write.let_go_after) {
+			vlog::warn("another thread kept this one suspended while it held the game's threads; it was let go after "
+			           "{} ms",
+			    write.let_go_after);
 		}
 		for (std::size_t p = 0; p < patches.size(); ++p) {
 			if (const auto thread = write.thread_inside[p]) {
@@ -152,27 +164,28 @@ namespace SFSE
 	    std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode)
 	{
 		const Call call { site, destination };
-		return write_branches({ &call, 1 }, opcode).front();
+		RanOn ran_on;
+		return write_branches({ &call, 1 }, opcode, ran_on).front();
 	}
 
 	Trampoline::CallWrite Trampoline::write_call5(std::uintptr_t site, std::uintptr_t destination)
 	{
 		const Call call { site, destination };
-		return write_calls5({ &call, 1 }).front();
+		return write_calls5({ &call, 1 }).calls.front();
 	}
 
-	std::vector<Trampoline::CallWrite> Trampoline::write_calls5(std::span<const Call> calls)
+	Trampoline::CallWrites Trampoline::write_calls5(std::span<const Call> calls)
 	{
 		// Every previous target is read before anything is written.
-		std::vector<CallWrite> writes;
+		CallWrites writes;
 		for (const auto& call : calls) {
 			CallPatch patch;
 			std::memcpy(&patch, reinterpret_cast<const void*>(call.site), sizeof patch);
-			writes.push_back({ {}, branch_target(call.site, patch.displacement) });
+			writes.calls.push_back({ {}, branch_target(call.site, patch.displacement) });
 		}
-		const auto branches = write_branches(calls, kCallOpcode);
+		const auto branches = write_branches(calls, kCallOpcode, writes.ran_on);
 		for (std::size_t i = 0; i < calls.size(); ++i) {
-			static_cast<BranchWrite&>(writes[i]) = branches[i];
+			static_cast<BranchWrite&>(writes.calls[i]) = branches[i];
 		}
 		return writes;
 	}

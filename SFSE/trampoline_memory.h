@@ -25,7 +25,14 @@ namespace SFSE
 		struct ThreadTrouble
 		{
 			std::uint32_t thread;
-			const char* step;  // the system function that failed
+			const char* step;  // the system function that failed; null when no room was set aside for it
+			std::uint32_t error;
+		};
+
+		// Threads could not all be listed: those not listed ran on.
+		struct ListingTrouble
+		{
+			const char* step;
 			std::uint32_t error;
 		};
 
@@ -40,9 +47,14 @@ namespace SFSE
 			// For each call: 0 once written, else the thread that stayed inside its
 			// last four bytes, for which the site was left as it was.
 			std::vector<std::uint32_t> thread_inside;
-			// When the other threads could not all be listed, the error; those not listed ran on.
-			std::optional<std::uint32_t> listing_error;
+			std::optional<ListingTrouble> listing_trouble;
 			std::vector<ThreadTrouble> troubles;
+			// Set when the hold stopped at its bound of walks over the threads while
+			// threads were still starting: the walks it made.
+			int stopped_after_walks = 0;
+			// When another thread kept this one suspended during the hold: how long, in
+			// milliseconds, before it was let go.
+			int let_go_after = 0;
 		};
 
 		virtual ~TrampolineMemory() = default;

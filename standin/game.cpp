@@ -106,7 +106,6 @@ namespace
 	std::atomic<bool> hammering { false };
 	std::atomic<std::uint64_t> hammer_original { 0 }, hammer_redirected { 0 }, hammer_bad { 0 };
 	std::vector<std::thread> hammer_threads;
-
 	// Counts one result: the game's own path, the redirected one, or neither.
 	void count(bool result_ok, const char* text, const std::string& tail)
 	{
@@ -132,6 +131,45 @@ namespace
 		site_fill_6(buffer);
 		count(true, buffer, "Data\\Textures\\MOTD_Media\\");
 		count(site_fill_7(buffer, sizeof buffer) == 0, buffer, "");
+	}
+
+	enum Phase
+	{
+		kBefore,
+		kAcross,
+		kAfter
+	};
+	std::atomic<int> hammer_phase { kBefore };
+	std::atomic<std::int64_t> longest_before { 0 }, longest_across { 0 };
+
+	std::int64_t now()
+	{
+		LARGE_INTEGER counter;
+		QueryPerformanceCounter(&counter);
+		return counter.QuadPart;
+	}
+
+	void keep_longest(std::atomic<std::int64_t>& longest, std::int64_t pause)
+	{
+		for (auto seen = longest.load(); pause > seen && !longest.compare_exchange_weak(seen, pause);) {
+		}
+	}
+
+	// A pause that touches message 0's delivery counts across it.
+	void hammer_timed()
+	{
+		auto last = now();
+		auto last_phase = hammer_phase.load();
+		while (hammering) {
+			hammer_once();
+			const auto at = now();
+			const auto phase = hammer_phase.load();
+			if (last_phase != kAfter) {
+				keep_longest(phase == kBefore ? longest_before : longest_across, at - last);
+			}
+			last = at;
+			last_phase = phase;
+		}
 	}
 
 	// Waits, for at most ten seconds, until the counter has moved past a value.
@@ -253,14 +291,23 @@ namespace game
 	{
 		hammering = true;
 		for (int i = 0; i < threads; ++i) {
-			hammer_threads.emplace_back([] {
-				while (hammering) {
-					hammer_once();
-				}
-			});
+			hammer_threads.emplace_back(hammer_timed);
 		}
 		// The threads are running through the unpatched sites before the patch starts.
 		wait_past(hammer_original, 0);
+	}
+
+	void hammer_across(bool across)
+	{
+		hammer_phase = across ? kAcross : kAfter;
+	}
+
+	void note_hammer_pauses()
+	{
+		LARGE_INTEGER frequency;
+		QueryPerformanceFrequency(&frequency);
+		transcript::note("hammer pauses: before={} us across={} us", longest_before * 1'000'000 / frequency.QuadPart,
+		    longest_across * 1'000'000 / frequency.QuadPart);
 	}
 
 	void stop_hammer()

@@ -35,4 +35,8 @@ namespace game
 	// redirected one, or neither.
 	void start_hammer(int threads);
 	void stop_hammer();
+	// Each hammer thread times its longest pause between two rounds over the sites,
+	// before message 0 and across it: "hammer pauses: before=N us across=N us".
+	void hammer_across(bool across);
+	void note_hammer_pauses();
 }

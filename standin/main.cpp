@@ -14,7 +14,18 @@
 //   --boxes=yes,no,ok      answers for the message boxes, in order
 //   --no-steam             do not load steam_api64.dll (a Microsoft Store build)
 //   --hammer=N             N threads call the sites while messages are delivered
-//   --time                 write how long each message's delivery took, in microseconds
+//   --time                 write how long each message's delivery took, in microseconds, and with
+//                          --hammer the game threads' longest pauses before and across message 0
+//   --idle=N               N threads that wait until the end
+//   --spawner              a thread that keeps starting short-lived threads
+//   --denied-thread        a thread whose access list lets nobody open it (started first)
+//   --suspender            a thread that suspends the stand-in's other threads in a loop
+//   --change-at-hold       when the plugin first suspends a thread, one thread ends and another starts
+//   --catch-patcher        when the plugin first suspends a thread, a thread suspends the plugin's
+//                          thread and never resumes it (needs --watch-hold)
+//   --watch-hold           record the plugin's instruction cache flushes and the stand-in's threads
+//                          that ran on across them, and which are still held after the messages
+//   --failing-context      with --watch-hold: the plugin's GetThreadContext always fails
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --thread-inside=N      a suspended thread whose next instruction lies inside site N's call
@@ -29,6 +40,7 @@
 #include "standin/game.h"
 #include "standin/host.h"
 #include "standin/shared_table.h"
+#include "standin/threads.h"
 #include "standin/transcript.h"
 #include "tests/support/addrlib_writer.h"
 
@@ -53,6 +65,14 @@ namespace
 		bool unload = false;
 		bool print_sites = false;
 		bool time = false;
+		int idle = 0;
+		bool spawner = false;
+		bool denied_thread = false;
+		bool suspender = false;
+		bool change_at_hold = false;
+		bool catch_patcher = false;
+		bool watch_hold = false;
+		bool failing_context = false;
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
@@ -121,6 +141,22 @@ namespace
 				options.hammer = std::stoi(value);
 			} else if (key == "--time") {
 				options.time = true;
+			} else if (key == "--idle") {
+				options.idle = std::stoi(value);
+			} else if (key == "--spawner") {
+				options.spawner = true;
+			} else if (key == "--denied-thread") {
+				options.denied_thread = true;
+			} else if (key == "--suspender") {
+				options.suspender = true;
+			} else if (key == "--change-at-hold") {
+				options.change_at_hold = true;
+			} else if (key == "--catch-patcher") {
+				options.catch_patcher = true;
+			} else if (key == "--watch-hold") {
+				options.watch_hold = true;
+			} else if (key == "--failing-context") {
+				options.failing_context = true;
 			} else if (key == "--thread-inside") {
 				options.thread_inside = std::stoi(value);
 			} else if (key == "--break-site") {
@@ -227,6 +263,27 @@ namespace
 		}
 	}
 
+	// In the walk's order: the thread nobody may open comes before the others.
+	void start_other_threads(const Options& options)
+	{
+		if (options.denied_thread) {
+			threads::start_denied();
+		}
+		threads::start_idle(options.idle);
+		if (options.spawner) {
+			threads::start_spawner();
+		}
+		if (options.suspender) {
+			threads::start_suspender();
+		}
+		if (options.change_at_hold) {
+			threads::change_at_hold();
+		}
+		if (options.catch_patcher) {
+			threads::catch_patcher_at_hold();
+		}
+	}
+
 	// After the plugin is gone: is the memory its first site's stub lived in still there?
 	void report_trampoline_block()
 	{
@@ -278,6 +335,7 @@ int wmain(int argc, wchar_t** argv)
 	if (options.thread_inside) {
 		park_thread_inside(options.thread_inside);
 	}
+	start_other_threads(options);
 
 	if (!options.directory.empty() && !SetCurrentDirectoryW(options.directory.c_str())) {
 		transcript::note("cd: failed (error {})", GetLastError());
@@ -289,6 +347,9 @@ int wmain(int argc, wchar_t** argv)
 		return 3;
 	}
 	transcript::note("plugin: loaded {}", module_name(plugin));
+	if (options.watch_hold) {
+		threads::watch_hold(plugin, options.failing_context);
+	}
 	const auto preload = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Preload"));
 	const auto load = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Load"));
 	if (!GetProcAddress(plugin, "SFSEPlugin_Version") || !preload || !load) {
@@ -313,11 +374,20 @@ int wmain(int argc, wchar_t** argv)
 	if (options.hammer) {
 		game::start_hammer(options.hammer);
 	}
+	if (options.hammer && options.time) {
+		Sleep(500);  // the scheduler's own pauses, to compare the hold's with
+	}
 	for (const auto type : options.messages) {
 		LARGE_INTEGER start, end, frequency;
+		if (type == 0) {
+			game::hammer_across(true);
+		}
 		QueryPerformanceCounter(&start);
 		host::deliver(type);
 		QueryPerformanceCounter(&end);
+		if (type == 0) {
+			game::hammer_across(false);
+		}
 		QueryPerformanceFrequency(&frequency);
 		if (options.time) {
 			transcript::note(
@@ -326,7 +396,14 @@ int wmain(int argc, wchar_t** argv)
 	}
 	if (options.hammer) {
 		game::stop_hammer();
+		if (options.time) {
+			game::note_hammer_pauses();
+		}
 	}
+	if (options.watch_hold) {
+		threads::note_hold();
+	}
+	threads::stop();
 	game::exercise_sites("after", options.site7_size);
 	note_shared_table("after messages");
 

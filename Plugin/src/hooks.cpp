@@ -2,6 +2,7 @@
 
 #include "Plugin/src/call_sites.h"
 #include "Plugin/src/game_root.h"
+#include "Plugin/src/patch_summary.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_info.h"
 #include "Plugin/src/site_check.h"
@@ -11,6 +12,8 @@
 #include "SFSE/trampoline.h"
 #include "support/log.h"
 #include "support/report.h"
+
+#include <fmt/format.h>
 
 #include <array>
 #include <atomic>
@@ -92,24 +95,26 @@ namespace
 		}
 	}
 
-	void log_patches(std::span<const SFSE::Trampoline::Call> calls, std::span<const SFSE::Trampoline::CallWrite> writes)
+	void log_patches(std::span<const SFSE::Trampoline::Call> calls, const SFSE::Trampoline::CallWrites& writes)
 	{
 		std::size_t patched = 0;
 		std::string refusals;
 		for (std::size_t i = 0; i < calls.size(); ++i) {
 			const auto& where = kSites[i].where;
-			if (writes[i].refusal.empty()) {
+			const auto& write = writes.calls[i];
+			if (write.refusal.empty()) {
 				++patched;
 				vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", i + 1, where.id,
-				    where.offset, calls[i].site, writes[i].previous, writes[i].stub, calls[i].destination);
+				    where.offset, calls[i].site, write.previous, write.stub, calls[i].destination);
 			} else {
-				refusals += fmt::format("; site {}: {}", i + 1, writes[i].refusal);
+				refusals += fmt::format("; site {}: {}", i + 1, write.refusal);
 			}
 		}
-		if (refusals.empty()) {
-			vlog::info("{} of {} call sites patched", patched, calls.size());
-		} else {
-			vlog::error("{} of {} call sites patched{}", patched, calls.size(), refusals);
+		const auto summary = patch_summary(patched, calls.size(), writes.ran_on, refusals);
+		switch (summary.level) {
+		case PatchSummary::Level::info: vlog::info("{}", summary.text); break;
+		case PatchSummary::Level::warning: vlog::warn("{}", summary.text); break;
+		case PatchSummary::Level::error: vlog::error("{}", summary.text); break;
 		}
 	}
 }

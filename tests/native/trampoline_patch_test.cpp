@@ -107,24 +107,43 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", site()));
 }
 
-TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedAndTheSiteIsStillPatched)
+TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedNamedAndTheSiteIsStillPatched)
 {
-	memory.threads.listing_error = 0xC0000022;
-	memory.threads.troubles = { { 1204, "SuspendThread", 5 }, { 1208, "GetThreadContext", 6 } };
+	memory.threads.listing_trouble = { { "NtQuerySystemInformation", 0xC0000004 } };
+	memory.threads.troubles = { { 1204, "SuspendThread", 5 }, { 1208, "OpenThread", 5 }, { 1212, nullptr, 0 } };
+	memory.threads.stopped_after_walks = 16;
+	memory.threads.let_go_after = 100;
 	LogCapture log;
-	const auto write = trampoline.write_call5(site(), kDestination);
-	EXPECT_EQ(write.refusal, "");
-	EXPECT_EQ(write.stub, stub());
+	const SFSE::Trampoline::Call call { site(), kDestination };
+	const auto writes = trampoline.write_calls5({ &call, 1 });
+	EXPECT_EQ(writes.calls.front().refusal, "");
+	EXPECT_EQ(writes.calls.front().stub, stub());
 	EXPECT_EQ(bytes_at(site())[1], static_cast<unsigned char>(stub() - (site() + 5)));
+	EXPECT_EQ(writes.ran_on.threads, (std::vector<std::uint32_t> { 1204, 1208, 1212 }));
+	EXPECT_TRUE(writes.ran_on.unlisted);
+	EXPECT_EQ(writes.ran_on.stopped_after_walks, 16);
 	const auto lines = log.lines();
-	ASSERT_GE(lines.size(), 3u);
-	EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+	ASSERT_GE(lines.size(), 5u);
+	EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
 	    (std::vector<std::string> {
-	        "warning: NtGetNextThread failed with code: 0xC0000022; threads it did not list ran on while calls were "
-	        "written",
+	        "warning: NtQuerySystemInformation failed with code: 0xC0000004; threads it did not list ran on while "
+	        "calls were written",
 	        "warning: SuspendThread failed with code: 0x00000005 for thread 1204; it ran on while calls were written",
-	        "warning: GetThreadContext failed with code: 0x00000006 for thread 1208; it ran on while calls were "
-	        "written" }));
+	        "warning: OpenThread failed with code: 0x00000005 for thread 1208; it ran on while calls were written",
+	        "warning: no room was set aside for thread 1212; it ran on while calls were written",
+	        "warning: another thread kept this one suspended while it held the game's threads; it was let go after "
+	        "100 ms" }));
+}
+
+TEST_F(TrampolinePatch, ACompleteHoldLogsNothingAboutThreads)
+{
+	LogCapture log;
+	const SFSE::Trampoline::Call call { site(), kDestination };
+	const auto writes = trampoline.write_calls5({ &call, 1 });
+	EXPECT_FALSE(writes.ran_on.any());
+	for (const auto& line : log.lines()) {
+		EXPECT_FALSE(line.starts_with("warning:")) << line;
+	}
 }
 
 TEST_F(TrampolinePatch, AThreadThatStaysInsideOneCallKeepsOnlyThatSiteUnpatched)
@@ -135,7 +154,7 @@ TEST_F(TrampolinePatch, AThreadThatStaysInsideOneCallKeepsOnlyThatSiteUnpatched)
 	LogCapture log;
 	const SFSE::Trampoline::Call calls[] = { { at(0), kDestination }, { at(1), kDestination + 1 },
 		{ at(2), kDestination } };
-	const auto writes = trampoline.write_calls5(calls);
+	const auto writes = trampoline.write_calls5(calls).calls;
 	ASSERT_EQ(writes.size(), 3u);
 	for (std::size_t n = 0; n < 3; ++n) {
 		EXPECT_EQ(writes[n].previous, at(n) + 5 + n + 1) << n;

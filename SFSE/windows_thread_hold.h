@@ -1,0 +1,67 @@
+#pragma once
+// Holds every other thread of the process still, each outside the calls about to
+// be written, so that none runs a half-written call.
+#include "SFSE/trampoline_memory.h"
+#include "SFSE/windows_hold_watch.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace SFSE
+{
+	class ThreadHold
+	{
+	public:
+		// Lists the threads and sets aside room for those that start while they are held.
+		explicit ThreadHold(std::span<const TrampolineMemory::SiteCall> calls);
+		ThreadHold(const ThreadHold&) = delete;
+		ThreadHold& operator=(const ThreadHold&) = delete;
+		~ThreadHold();
+
+		// From here to release nothing may take a lock that a held thread could own:
+		// no allocation, no logging, no formatting.
+		void hold();
+		// The thread that stayed inside the call, or 0.
+		std::uint32_t thread_inside(std::size_t call) const;
+		void release();
+
+		// What the hold could not cover, told after release.
+		void report(TrampolineMemory::CallsWrite& write) const;
+
+	private:
+		struct Held
+		{
+			HANDLE handle;
+			DWORD id;
+			bool suspended;
+			bool placed;          // its context was read, or cannot be
+			std::int32_t inside;  // the call it stayed inside of, or -1
+		};
+
+		bool walk();
+		bool walk_system_list();
+		bool known(DWORD id);
+		bool take(HANDLE handle, DWORD id);
+		void suspend(Held& thread);
+		void place(Held& thread);
+		std::int32_t call_at(HANDLE handle) const;
+		void note_trouble(DWORD id, const char* step, DWORD error);
+
+		HoldWatch watch_;  // started before the threads are listed, so it is never held
+		std::span<const TrampolineMemory::SiteCall> calls_;
+		std::vector<Held> threads_;
+		std::vector<TrampolineMemory::ThreadTrouble> troubles_;
+		std::vector<std::byte> system_list_;  // room for the system's thread list, once a walk has needed it
+		std::optional<TrampolineMemory::ListingTrouble> listing_trouble_;
+		bool holding_ = false;
+		int walks_ = 0;
+		bool bounded_ = false;
+		std::size_t cursor_ = 0;  // where the last thread was found: walks meet threads in the same order
+		int priority_ = THREAD_PRIORITY_NORMAL;
+	};
+}
