@@ -9,7 +9,8 @@
 // "error N", N being that Windows error.
 Result<bool> path_exists(const std::filesystem::path& path);
 
-// The same as one of three states, the form REL/id_database.cpp asks in.
+// The same as one of three states, for the address library's lookup of its
+// file until it asks path_exists.
 struct PathQuery
 {
 	enum class State

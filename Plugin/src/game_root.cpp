@@ -18,6 +18,7 @@ namespace
 		return path;
 	}
 
+	// Without its install folder the plugin cannot build a single path.
 	template <class Text>
 	Text read_or_stop(std::optional<Text> directory, const std::source_location& site = std::source_location::current())
 	{
