@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,12 +40,20 @@ namespace DKUtil::Config::detail
 			return value ? "true" : "false";
 		}
 
-		// The whole file, or nothing with errno telling why.
-		std::optional<std::string> read_file(const std::string& path)
+		// The C runtime's text for the current errno, at most 71 characters.
+		std::string errno_text()
+		{
+			std::array<char, 72> buffer {};
+			error_text(errno, buffer);
+			return buffer.data();
+		}
+
+		// The whole file, or why it cannot be read.
+		Result<std::string> read_file(const std::string& path)
 		{
 			const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file { std::fopen(path.c_str(), "rb"), &std::fclose };
 			if (!file) {
-				return std::nullopt;
+				return fail(errno_text());
 			}
 			std::string bytes;
 			char block[4096];
@@ -52,7 +61,7 @@ namespace DKUtil::Config::detail
 				bytes.append(block, got);
 			}
 			if (std::ferror(file.get())) {
-				return std::nullopt;
+				return fail(errno_text());
 			}
 			return bytes;
 		}
@@ -91,19 +100,8 @@ namespace DKUtil::Config::detail
 	void Ini::Parse(const char* text)
 	{
 		ini_.SetUnicode(true);
-		const auto bytes = text ? std::optional<std::string> { text } : read_file(filepath_);
-		if (!bytes) {
-			report_load_failure(errno_text());
-		} else if (const auto decoded = decode_ini_text(*bytes); !decoded.error.empty()) {
-			report_load_failure(decoded.error);
-		} else {
-			const auto checked = drop_misspelt_keys(decoded.text, map_);
-			for (const auto& misspelt : checked.misspelt) {
-				warn_misspelt(misspelt);
-			}
-			if (ini_.LoadData(checked.text) < 0) {
-				report_load_failure(errno_text());
-			}
+		if (const auto loaded = load(text); !loaded) {
+			report_load_failure(loaded.error().message);
 		}
 
 		IniStore::TNamesDepend sections;
@@ -129,6 +127,26 @@ namespace DKUtil::Config::detail
 				}
 			}
 		}
+	}
+
+	Result<void> Ini::load(const char* text)
+	{
+		auto bytes = text ? Result<std::string> { std::string { text } } : read_file(filepath_);
+		if (!bytes) {
+			return std::move(bytes).error();
+		}
+		const auto decoded = decode_ini_text(*bytes);
+		if (!decoded) {
+			return decoded.error();
+		}
+		const auto checked = drop_misspelt_keys(*decoded, map_);
+		for (const auto& misspelt : checked.misspelt) {
+			warn_misspelt(misspelt);
+		}
+		if (ini_.LoadData(checked.text) < 0) {
+			return fail(errno_text());
+		}
+		return {};
 	}
 
 	void Ini::Generate()
@@ -181,11 +199,5 @@ namespace DKUtil::Config::detail
 		        id_, misspelt.key,
 		        misspelt.section.empty() ? "before any section" : fmt::format("under [{}]", misspelt.section),
 		        filepath_, misspelt.bound));
-	}
-
-	const char* Ini::errno_text() noexcept
-	{
-		error_text(errno, error_buffer_);
-		return error_buffer_.data();
 	}
 }

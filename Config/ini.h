@@ -3,10 +3,10 @@
 #include "Config/binding_map.h"
 #include "Config/misspelt_keys.h"
 #include "Config/parser.h"
+#include "support/error.h"
 
 #include <SimpleIni.h>
 
-#include <array>
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -31,18 +31,17 @@ namespace DKUtil::Config::detail
 		    std::string_view reason, std::string_view key, std::string_view expected, std::string_view value);
 
 	private:
+		// The given text, or the file's, checked and handed to the store.
+		Result<void> load(const char* text);
 		// Reported from Parse, which names itself as the failing operation.
 		void report_load_failure(
 		    std::string_view why, const std::source_location& site = std::source_location::current());
 		// The store would merge such a key with the bound one, so it is left out and named.
 		void warn_misspelt(const MisspeltKey& misspelt);
-		// The text for the current errno, at most 71 characters.
-		const char* errno_text() noexcept;
 
 		const std::uint32_t id_;
 		const std::string filepath_;
 		BindingMap& map_;
 		IniStore ini_;
-		std::array<char, 72> error_buffer_ {};
 	};
 }

@@ -12,9 +12,9 @@ namespace DKUtil::Config::detail
 	{
 		constexpr std::string_view kSaveAsUtf8 = "Save the file as UTF-8 text, then start the game again.";
 
-		std::string nul_error(std::size_t offset)
+		Error nul_error(std::size_t offset, const std::source_location& site = std::source_location::current())
 		{
-			return fmt::format("The file holds a NUL character at byte offset {}. {}", offset, kSaveAsUtf8);
+			return fail(fmt::format("The file holds a NUL character at byte offset {}. {}", offset, kSaveAsUtf8), site);
 		}
 
 		void append_utf8(std::string& out, char32_t code)
@@ -36,20 +36,22 @@ namespace DKUtil::Config::detail
 			}
 		}
 
-		IniText from_utf16(std::string_view bytes, bool big_endian)
+		Result<std::string> from_utf16(std::string_view bytes, bool big_endian)
 		{
 			const auto unit_at = [&](std::size_t offset) {
 				const auto first = static_cast<unsigned char>(bytes[offset]);
 				const auto second = static_cast<unsigned char>(bytes[offset + 1]);
 				return static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
 			};
-			const auto invalid = [](std::size_t offset) {
-				return IniText { {},
-					fmt::format("The file starts as UTF-16 text, but byte offset {} holds no UTF-16 character. {}",
-					    offset, kSaveAsUtf8) };
+			const auto invalid = [](std::size_t offset,
+			                         const std::source_location& site = std::source_location::current()) {
+				return fail(
+				    fmt::format("The file starts as UTF-16 text, but byte offset {} holds no UTF-16 character. {}",
+				        offset, kSaveAsUtf8),
+				    site);
 			};
-			IniText result;
-			result.text.reserve(bytes.size());
+			std::string text;
+			text.reserve(bytes.size());
 			for (std::size_t offset = 2; offset < bytes.size();) {
 				if (bytes.size() - offset < 2) {
 					return invalid(offset);
@@ -67,31 +69,31 @@ namespace DKUtil::Config::detail
 				} else if (unit >= 0xDC00 && unit <= 0xDFFF) {
 					return invalid(offset);
 				} else if (unit == 0) {
-					return { {}, nul_error(offset) };
+					return nul_error(offset);
 				}
-				append_utf8(result.text, code);
+				append_utf8(text, code);
 				offset += length;
 			}
-			return result;
+			return text;
 		}
 	}
 
-	IniText decode_ini_text(std::string_view bytes)
+	Result<std::string> decode_ini_text(std::string_view bytes)
 	{
 		if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
 			return from_utf16(bytes, bytes[0] == '\xFE');
 		}
 		for (std::size_t offset = 0; offset < bytes.size();) {
 			if (bytes[offset] == '\0') {
-				return { {}, nul_error(offset) };
+				return nul_error(offset);
 			}
 			const auto length = utf8_length(bytes.substr(offset));
 			if (!length) {
-				return { {}, fmt::format("The file is not UTF-8 text: byte offset {} holds no UTF-8 character. {}",
-					             offset, kSaveAsUtf8) };
+				return fail(fmt::format(
+				    "The file is not UTF-8 text: byte offset {} holds no UTF-8 character. {}", offset, kSaveAsUtf8));
 			}
 			offset += *length;
 		}
-		return { std::string { bytes }, {} };
+		return std::string { bytes };
 	}
 }

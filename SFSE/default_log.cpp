@@ -1,15 +1,13 @@
 #include "SFSE/default_log.h"
 
 #include "SFSE/plugin_version_data.h"
+#include "support/debugger_sink.h"
 #include "support/documents.h"
 #include "support/log.h"
 #include "support/log_file.h"
 #include "support/own_module.h"
 
-#include <windows.h>
-
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/msvc_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <memory>
@@ -19,23 +17,9 @@ namespace SFSE::log
 {
 	namespace
 	{
-		// Debugger output only while a debugger is attached, which the
-		// library's own sink does not check in every version.
-		class debugger_sink final : public spdlog::sinks::msvc_sink<std::mutex>
-		{
-		protected:
-			void sink_it_(const spdlog::details::log_msg& message) override
-			{
-				if (IsDebuggerPresent()) {
-					msvc_sink::sink_it_(message);
-				}
-			}
-		};
-
 		std::string_view plugin_name()
 		{
-			const auto record =
-			    reinterpret_cast<const PluginVersionData*>(GetProcAddress(own_module(), "SFSEPlugin_Version"));
+			const auto record = static_cast<const PluginVersionData*>(own_export("SFSEPlugin_Version"));
 			return record ? std::string_view { record->pluginName } : std::string_view {};
 		}
 	}
@@ -59,8 +43,8 @@ namespace SFSE::log
 			}
 			const auto file = log_file(*folder, plugin_name());
 			auto logger = std::make_shared<spdlog::logger>("Global",
-			    spdlog::sinks_init_list { std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true),
-			        std::make_shared<debugger_sink>() });
+			    spdlog::sinks_init_list {
+			        std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true), make_debugger_sink() });
 			logger->set_level(spdlog::level::info);
 			logger->flush_on(spdlog::level::info);
 			spdlog::set_default_logger(std::move(logger));

@@ -1,11 +1,9 @@
 #pragma once
-// The plugin's own DLL: its handle and file path.
-#include <windows.h>
-
+// The plugin's own DLL: its file path and its exports.
 #include <string>
-
-// The plugin's own module, whatever its file is called.
-HMODULE own_module() noexcept;
 
 // Full path of the plugin's file; empty if Windows cannot give it.
 std::wstring own_module_path();
+
+// The plugin's own export of that name, whatever its file is called; null if it has none.
+const void* own_export(const char* name) noexcept;

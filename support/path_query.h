@@ -1,11 +1,16 @@
 #pragma once
 // Whether something exists at a path, telling absence from failure.
-#include <windows.h>
+#include "support/error.h"
 
 #include <filesystem>
 
 // Whether anything exists at a path, links followed. Windows errors 2, 3, 53
-// and 123 mean absent; any other error is returned as failed with its code.
+// and 123 mean it does not; any other is an Error whose message is
+// "error N", N being that Windows error.
+Result<bool> path_exists(const std::filesystem::path& path);
+
+// The same as one of three states, for the address library's lookup of its
+// file until it asks path_exists.
 struct PathQuery
 {
 	enum class State
@@ -15,7 +20,13 @@ struct PathQuery
 		failed
 	};
 	State state;
-	DWORD error;
 };
 
-PathQuery query_path(const std::filesystem::path& path) noexcept;
+inline PathQuery query_path(const std::filesystem::path& path)
+{
+	const auto exists = path_exists(path);
+	if (!exists) {
+		return { PathQuery::State::failed };
+	}
+	return { *exists ? PathQuery::State::present : PathQuery::State::absent };
+}

@@ -40,26 +40,26 @@ void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site
 	}
 	const auto my_games_data = *documents / L"My Games/Starfield/Data/";
 
-	const auto query = query_path(my_games_data);
-	if (query.state == PathQuery::State::failed) {
-		vlog::warn("Could not tell whether {} exists (error {}); taking it as absent", message_text(my_games_data),
-		    query.error);
+	const auto exists = path_exists(my_games_data);
+	if (!exists) {
+		vlog::warn("Could not tell whether {} exists ({}); taking it as absent", message_text(my_games_data),
+		    exists.error().message);
 	}
-	if (query.state != PathQuery::State::present) {
+	if (!exists || !*exists) {
 		return;
 	}
 
 	const auto game_data = std::filesystem::path(file_text_to_wide(GameRootPath()).value_or(std::wstring {})) / L"Data";
 	// A mod manager may link the one to the other: then the files are already where the game reads them.
 	const auto same = same_folder(my_games_data, game_data);
-	if (same.same) {
+	if (same && *same) {
 		vlog::info(
 		    "{} and {} are one folder; nothing needs to move", message_text(my_games_data), message_text(game_data));
 		return;
 	}
-	if (same.error != ERROR_SUCCESS) {
-		vlog::warn("Could not tell whether {} and {} are one folder (error {}); taking them as two",
-		    message_text(my_games_data), message_text(game_data), same.error);
+	if (!same) {
+		vlog::warn("Could not tell whether {} and {} are one folder ({}); taking them as two",
+		    message_text(my_games_data), message_text(game_data), same.error().message);
 	}
 	report_and_terminate(fmt::format(kMessage, message_text(my_games_data), message_text(game_data)), site);
 }

@@ -1,10 +1,14 @@
 #include "Plugin/src/game_root.h"
 
+#include "support/current_directory.h"
 #include "support/report.h"
 #include "support/text.h"
 
 #include <fmt/format.h>
-#include <windows.h>
+
+#include <optional>
+#include <source_location>
+#include <utility>
 
 namespace
 {
@@ -14,22 +18,14 @@ namespace
 		return path;
 	}
 
-	// Asked for its size first, so no install folder is ever cut short.
-	template <class Char>
-	std::basic_string<Char> current_directory(DWORD (*query)(DWORD, Char*))
+	// Without its install folder the plugin cannot build a single path.
+	template <class Text>
+	Text read_or_stop(std::optional<Text> directory, const std::source_location& site = std::source_location::current())
 	{
-		std::basic_string<Char> directory(query(0, nullptr), Char {});
-		for (;;) {
-			const DWORD length = query(static_cast<DWORD>(directory.size()), directory.data());
-			if (length == 0) {
-				report_and_terminate("Failed to read the current directory.");
-			}
-			if (length < directory.size()) {
-				directory.resize(length);
-				return directory;
-			}
-			directory.resize(length);  // the folder changed in between and grew
+		if (!directory) {
+			report_and_terminate("Failed to read the current directory.", site);
 		}
+		return std::move(*directory);
 	}
 
 	void report_inactive(const std::wstring& folder)
@@ -51,9 +47,9 @@ const std::string& GameRootPath() noexcept
 
 bool CaptureGameRootPath()
 {
-	const auto narrow = current_directory(&GetCurrentDirectoryA);
+	const auto narrow = read_or_stop(current_directory_narrow());
 	// The narrow query puts "?" or a look-alike for each letter the code page lacks.
-	const auto wide = current_directory(&GetCurrentDirectoryW);
+	const auto wide = read_or_stop(current_directory_wide());
 	if (file_text_to_wide(narrow) != wide) {
 		report_inactive(wide);
 		return false;

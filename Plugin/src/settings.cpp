@@ -23,7 +23,7 @@ void LoadSettings()
 	// read instead, so the failure is reported and the player's file is never
 	// written over.
 	auto& parser = config.GetParser();
-	if (query_path(config.GetFilePath()).state == PathQuery::State::absent) {
+	if (const auto exists = path_exists(config.GetFilePath()); exists && !*exists) {
 		parser.Generate();
 		parser.Write({});
 	} else {

@@ -177,20 +177,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	}
 
 	const auto decoded = DKUtil::Config::detail::decode_ini_text(bytes);
-	if (!decoded.error.empty()) {
+	if (!decoded) {
 		require(!from_file.value);
 		require(from_file.details.size() == 1 && from_file.details[0].starts_with("DKU_C: Parser#0: Loading failed!"));
 		return 0;
 	}
-	require(decoded.text.find('\0') == std::string::npos && utf8_characters(decoded.text) >= 0);
+	require(decoded->find('\0') == std::string::npos && utf8_characters(*decoded) >= 0);
 	if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-		require(to_utf16(decoded.text, bytes[0] == '\xFE') == bytes.substr(2));
+		require(to_utf16(*decoded, bytes[0] == '\xFE') == bytes.substr(2));
 	} else {
-		require(decoded.text == bytes);
+		require(*decoded == bytes);
 	}
 
-	check_spellings(decoded.text);
-	const auto from_text = parse(path, decoded.text.c_str());
+	check_spellings(*decoded);
+	const auto from_text = parse(path, decoded->c_str());
 	require(from_text.value == from_file.value && from_text.details == from_file.details);
 	return 0;
 }

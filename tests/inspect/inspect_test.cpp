@@ -302,6 +302,19 @@ namespace
 		        return game_only(d, pe_writer::file_bytes(changed([](Game& g) { g.image.pe32 = true; }).image));
 		    },
 		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: a 32-bit PE file; the game is a 64-bit program\n" },
+		{ "cut_in_optional_header",
+		    [](const fs::path& d) {
+		        // The optional header's magic starts at 0x98, after the NT signature and file header.
+		        return game_only(d, pe_writer::file_bytes(standin_like::game().image).substr(0, 0x99));
+		    },
+		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: the PE file ends inside its headers\n" },
+		{ "arm64",
+		    [](const fs::path& d) {
+		        auto bytes = pe_writer::file_bytes(standin_like::game().image);
+		        bytes.replace(0x84, 2, "\x64\xAA");  // machine 0xAA64
+		        return game_only(d, bytes);
+		    },
+		    2, {}, "", "vantrel-inspect: {dir}/Starfield.exe: not an x86-64 PE file\n" },
 		{ "cut_in_section_table",
 		    [](const fs::path& d) {
 		        return game_only(d, pe_writer::file_bytes(standin_like::game().image).substr(0, 0x1A0));

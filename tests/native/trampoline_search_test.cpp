@@ -1,8 +1,8 @@
 #include "SFSE/trampoline.h"
 
-#include "support/throwing_report.h"
 #include "tests/native/fake_memory.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/throwing_report.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 #include "Plugin/src/plugin_info.h"
 #include "REL/address_library.h"
 #include "REL/version_text.h"
-#include "tools/inspect/bad_input.h"
 #include "tools/inspect/version_resource.h"
 
 #include <fmt/format.h>
@@ -61,36 +60,41 @@ namespace inspect
 				fmt::format("{} would end the game with: {}", plugin_name(), headline(report)), report };
 		}
 
-		void read_game(GameFile& game)
+		Result<void> read_game(GameFile& game)
 		{
 			std::ifstream file { game.path, std::ios::binary };
 			std::error_code error;
 			if (!file || !fs::is_regular_file(game.path, error)) {
-				throw BadInput { "cannot be read" };
+				return fail("cannot be read");
 			}
 			const std::vector<char> text { std::istreambuf_iterator<char> { file }, {} };
 			if (file.bad()) {
-				throw BadInput { "cannot be read" };
+				return fail("cannot be read");
 			}
 			std::vector<std::byte> bytes(text.size());
 			std::ranges::transform(text, bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
-			game.image.emplace(std::move(bytes));
+			auto image = PeImage::parse(std::move(bytes));
+			if (!image) {
+				return std::move(image).error();
+			}
+			game.image.emplace(std::move(image).value());
 
 			const auto resource = read_version_resource(*game.image);
 			if (!resource.present) {
-				throw BadInput { "has no version resource" };
+				return fail("has no version resource");
 			}
 			if (!resource.product_version) {
-				throw BadInput { "its version resource has no US English ProductVersion" };
+				return fail("its version resource has no US English ProductVersion");
 			}
 			game.product_version = utf8(*resource.product_version);
 			const std::wstring wide { resource.product_version->begin(), resource.product_version->end() };
 			const auto version = REL::parse_version_text(wide);
 			if (!version) {
-				throw BadInput { fmt::format("its ProductVersion \"{}\" is not a version", game.product_version) };
+				return fail(fmt::format("its ProductVersion \"{}\" is not a version", game.product_version));
 			}
 			game.version = *version;
 			game.read = true;
+			return {};
 		}
 	}
 
@@ -99,10 +103,8 @@ namespace inspect
 		static_assert(kCallSites.size() == 7, "the verdict says seven");
 		Inspection result;
 		result.game.path = game;
-		try {
-			read_game(result.game);
-		} catch (const BadInput& error) {
-			result.verdict = bad_input(game, error.what());
+		if (const auto read = read_game(result.game); !read) {
+			result.verdict = bad_input(game, read.error().message);
 			return result;
 		}
 
@@ -116,12 +118,12 @@ namespace inspect
 			return result;
 		}
 
-		try {
-			result.reading = read_library(result.library, result.game.version, result.game.platform);
-		} catch (const BadInput& error) {
-			result.verdict = bad_input(result.library, error.what());
+		auto reading_result = read_library(result.library, result.game.version, result.game.platform);
+		if (!reading_result) {
+			result.verdict = bad_input(result.library, reading_result.error().message);
 			return result;
 		}
+		result.reading = std::move(reading_result).value();
 		const auto& reading = *result.reading;
 		// The plugin checks the version before it decodes the records.
 		std::optional<Verdict> mismatch;

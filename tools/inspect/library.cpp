@@ -1,7 +1,5 @@
 #include "tools/inspect/library.h"
 
-#include "tools/inspect/bad_input.h"
-
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -30,13 +28,14 @@ namespace inspect
 		return { text.begin(), text.end() };
 	}
 
-	LibraryReading read_library(const fs::path& path, const REL::Version& game, REL::database::Platform platform)
+	Result<LibraryReading> read_library(
+	    const fs::path& path, const REL::Version& game, REL::database::Platform platform)
 	{
 		namespace database = REL::database;
 		std::error_code error;
 		database::file_source source;
 		if (!fs::is_regular_file(path, error) || !source.open(path).ok()) {
-			throw BadInput { "cannot be read" };
+			return fail("cannot be read");
 		}
 		LibraryReading reading;
 		const auto start = std::chrono::steady_clock::now();

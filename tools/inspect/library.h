@@ -2,6 +2,7 @@
 // The address library file the plugin would load for a game, read as it reads it.
 #include "REL/address_library.h"
 #include "REL/version.h"
+#include "support/error.h"
 
 #include <filesystem>
 #include <optional>
@@ -29,9 +30,9 @@ namespace inspect
 		std::vector<REL::database::id_offset_entry> table;  // sorted by id
 	};
 
-	// Throws BadInput when the file cannot be opened. The reports name the
-	// game's version and platform, as the plugin's do.
-	LibraryReading read_library(
+	// An Error when the file cannot be opened. The reports name the game's
+	// version and platform, as the plugin's do.
+	Result<LibraryReading> read_library(
 	    const std::filesystem::path& path, const REL::Version& game, REL::database::Platform platform);
 
 	// The path as the plugin's report names it: absolute, in UTF-8.

@@ -1,7 +1,5 @@
 #include "tools/inspect/pe_image.h"
 
-#include "tools/inspect/bad_input.h"
-
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -32,68 +30,80 @@ namespace inspect
 			return value;
 		}
 
-		template <class T>
-		T require(std::optional<T> value, const char* what)
-		{
-			if (!value) {
-				throw BadInput { what };
-			}
-			return *value;
-		}
-
 		std::uint64_t mapped_size(const REL::pe::SectionHeader& section)
 		{
 			return section.virtual_size ? section.virtual_size : section.raw_size;
 		}
 	}
 
-	PeImage::PeImage(std::vector<std::byte> bytes) : file_(std::move(bytes))
+	Result<PeImage> PeImage::parse(std::vector<std::byte> file)
+	{
+		PeImage image { std::move(file) };
+		if (auto headers = image.read_headers(); !headers) {
+			return std::move(headers).error();
+		}
+		return image;
+	}
+
+	Result<void> PeImage::read_headers()
 	{
 		const std::span<const std::byte> file { file_ };
 		constexpr auto kNotPe = "not a PE file";
+		constexpr auto kEndsInHeaders = "the PE file ends inside its headers";
 		if (read<std::uint16_t>(file, 0) != kDosMagic) {
-			throw BadInput { kNotPe };
+			return fail(kNotPe);
 		}
-		const auto nt_offset = require(read<std::int32_t>(file, REL::pe::kNtHeadersOffsetField), kNotPe);
-		if (nt_offset < 0) {
-			throw BadInput { kNotPe };
+		const auto nt_offset = read<std::int32_t>(file, REL::pe::kNtHeadersOffsetField);
+		if (!nt_offset || *nt_offset < 0) {
+			return fail(kNotPe);
 		}
-		const std::uint64_t nt = static_cast<std::uint32_t>(nt_offset);
-		const auto headers = require(read<REL::pe::NtHeadersStart>(file, nt), kNotPe);
-		if (headers.signature != kNtSignature) {
-			throw BadInput { kNotPe };
+		const std::uint64_t nt = static_cast<std::uint32_t>(*nt_offset);
+		const auto headers = read<REL::pe::NtHeadersStart>(file, nt);
+		if (!headers || headers->signature != kNtSignature) {
+			return fail(kNotPe);
 		}
 		const auto optional_header = nt + sizeof(REL::pe::NtHeadersStart);
-		const auto magic = require(read<std::uint16_t>(file, optional_header), "the PE file ends inside its headers");
-		if (magic == kPe32Magic) {
-			throw BadInput { "a 32-bit PE file; the game is a 64-bit program" };
+		const auto magic = read<std::uint16_t>(file, optional_header);
+		if (!magic) {
+			return fail(kEndsInHeaders);
 		}
-		if (magic != kPe32PlusMagic || headers.machine != kAmd64) {
-			throw BadInput { "not an x86-64 PE file" };
+		if (*magic == kPe32Magic) {
+			return fail("a 32-bit PE file; the game is a 64-bit program");
+		}
+		if (*magic != kPe32PlusMagic || headers->machine != kAmd64) {
+			return fail("not an x86-64 PE file");
 		}
 
-		if (headers.optional_header_size >= kDirectories + (kResourceDirectory + 1) * sizeof(DataDirectory)) {
-			const auto count = require(read<std::uint32_t>(file, optional_header + kDirectoryCountField),
-			    "the PE file ends inside its headers");
-			if (count > kResourceDirectory) {
-				resources_ = require(read<DataDirectory>(file,
-				                         optional_header + kDirectories + kResourceDirectory * sizeof(DataDirectory)),
-				    "the PE file ends inside its headers");
+		if (headers->optional_header_size >= kDirectories + (kResourceDirectory + 1) * sizeof(DataDirectory)) {
+			const auto count = read<std::uint32_t>(file, optional_header + kDirectoryCountField);
+			if (!count) {
+				return fail(kEndsInHeaders);
+			}
+			if (*count > kResourceDirectory) {
+				const auto resources = read<DataDirectory>(
+				    file, optional_header + kDirectories + kResourceDirectory * sizeof(DataDirectory));
+				if (!resources) {
+					return fail(kEndsInHeaders);
+				}
+				resources_ = *resources;
 			}
 		}
 
-		const auto first_section = optional_header + headers.optional_header_size;
-		for (std::size_t i = 0; i < headers.section_count; ++i) {
-			sections_.push_back(
-			    require(read<REL::pe::SectionHeader>(file, first_section + i * sizeof(REL::pe::SectionHeader)),
-			        "the PE file ends inside its section table"));
+		const auto first_section = optional_header + headers->optional_header_size;
+		for (std::size_t i = 0; i < headers->section_count; ++i) {
+			const auto section = read<REL::pe::SectionHeader>(file, first_section + i * sizeof(REL::pe::SectionHeader));
+			if (!section) {
+				return fail("the PE file ends inside its section table");
+			}
+			sections_.push_back(*section);
 		}
 		for (const auto& section : sections_) {
 			if (std::uint64_t { section.raw_offset } + section.raw_size > file.size()) {
-				throw BadInput { "the PE file ends inside the data of its sections" };
+				return fail("the PE file ends inside the data of its sections");
 			}
 		}
 		segments_ = REL::segments_of(sections_, 0);
+		return {};
 	}
 
 	const REL::pe::SectionHeader* PeImage::section_of(std::uint64_t rva, std::size_t count) const

@@ -2,10 +2,12 @@
 // A PE32+ executable read as a file, never loaded: its section table and the
 // bytes the loader would map at each relative virtual address (RVA).
 #include "REL/section_table.h"
+#include "support/error.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace inspect
@@ -19,8 +21,9 @@ namespace inspect
 	class PeImage
 	{
 	public:
-		// Throws BadInput when the bytes are not a 64-bit PE file with a readable section table.
-		explicit PeImage(std::vector<std::byte> file);
+		// The image, or an Error whose one line says why the bytes are not a
+		// 64-bit PE file with a readable section table.
+		static Result<PeImage> parse(std::vector<std::byte> file);
 
 		[[nodiscard]] const std::vector<REL::pe::SectionHeader>& sections() const noexcept { return sections_; }
 		// The segments as the plugin finds them, at base 0 so that addresses are RVAs.
@@ -38,6 +41,8 @@ namespace inspect
 		[[nodiscard]] std::optional<std::vector<std::byte>> mapped(std::uint64_t rva, std::size_t count) const;
 
 	private:
+		explicit PeImage(std::vector<std::byte> file) : file_(std::move(file)) {}
+		Result<void> read_headers();
 		const REL::pe::SectionHeader* section_of(std::uint64_t rva, std::size_t count) const;
 
 		std::vector<std::byte> file_;

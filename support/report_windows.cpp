@@ -5,6 +5,9 @@
 #include "support/source_path.h"
 #include "support/text.h"
 
+#include <fmt/format.h>
+#include <windows.h>
+
 #include <cstdlib>
 #include <filesystem>
 

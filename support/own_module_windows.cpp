@@ -1,10 +1,15 @@
 #include "support/own_module.h"
 
+#include <windows.h>
+
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-HMODULE own_module() noexcept
+namespace
 {
-	return reinterpret_cast<HMODULE>(&__ImageBase);
+	HMODULE own_module() noexcept
+	{
+		return reinterpret_cast<HMODULE>(&__ImageBase);
+	}
 }
 
 std::wstring own_module_path()
@@ -21,4 +26,9 @@ std::wstring own_module_path()
 		}
 		path.resize(path.size() * 2);
 	}
+}
+
+const void* own_export(const char* name) noexcept
+{
+	return reinterpret_cast<const void*>(GetProcAddress(own_module(), name));
 }

@@ -1,4 +1,4 @@
-#include "support/throwing_report.h"
+#include "tests/support/throwing_report.h"
 
 #include "support/report.h"
 
