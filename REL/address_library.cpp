@@ -43,7 +43,7 @@ namespace REL::database
 		}
 
 		// What a fault other than the reader's named checks is reported as.
-		Error not_the_library(const library_file& file, const std::source_location& loader)
+		[[gnu::cold]] Error not_the_library(const library_file& file, const std::source_location& loader)
 		{
 			auto message = fmt::format(
 			    "Failed to locate an appropriate address library with the path: {}\nThis means you are either missing "
@@ -55,6 +55,14 @@ namespace REL::database
 			return { std::move(message), loader };
 		}
 
+		[[gnu::cold]] std::string unsupported_format(std::uint32_t format)
+		{
+			return fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means "
+			                   "this script extender plugin is incompatible with the address library available for "
+			                   "this version of the game, and thus does not support it.",
+			    format, kFormatVersion);
+		}
+
 		Result<void> read_header(
 		    istream_t& in, header_t& header, const library_file& file, const std::source_location& loader)
 		{
@@ -63,10 +71,7 @@ namespace REL::database
 				return not_the_library(file, loader);
 			}
 			if (format != kFormatVersion) {
-				return fail(fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis "
-				                        "means this script extender plugin is incompatible with the address library "
-				                        "available for this version of the game, and thus does not support it.",
-				    static_cast<std::uint32_t>(format), kFormatVersion));
+				return fail(unsupported_format(static_cast<std::uint32_t>(format)));
 			}
 			header.version.major = static_cast<std::uint16_t>(in.read<std::int32_t>());
 			header.version.minor = static_cast<std::uint16_t>(in.read<std::int32_t>());
@@ -99,10 +104,19 @@ namespace REL::database
 			return header.address_count != 0 && header.address_count <= in.remaining();
 		}
 
+		// How decoding the records ended; the reports are made away from the loop.
+		enum class Unpacked
+		{
+			done,
+			unhandled_type,
+			not_the_library,
+		};
+
 		// Decodes the header's address_count records, from a reader that stands just
-		// after the header, into the table in file order.
-		Result<void> unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table,
-		    bool& in_order, const library_file& file, const std::source_location& loader)
+		// after the header, into the table in file order. Kept apart from the
+		// reports' code, so that the loop's values stay in registers.
+		[[gnu::noinline]] Unpacked unpack_file(
+		    istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
 		{
 			static_assert(istream_t::kTail >= sizeof(std::uint64_t));
 			static_assert(istream_t::kMaxTake >= 8 + 8, "the widest id and offset fields");
@@ -114,7 +128,7 @@ namespace REL::database
 				// Type byte: id code in bits 0-3, offset code in bits 4-6, scale flag in bit 7.
 				const auto type = in.read<std::uint8_t>();
 				if ((type & 0x0F) > 7) {
-					return fail("unhandled type");
+					return Unpacked::unhandled_type;
 				}
 				const auto& id_code = kCodes[type & 0x07];
 				const auto& offset_code = kCodes[type >> 4 & 7];
@@ -125,7 +139,7 @@ namespace REL::database
 				id = next_id;
 				if (type & 0x80) {
 					if (pointer_size == 0) {
-						return not_the_library(file, loader);
+						return Unpacked::not_the_library;
 					}
 					offset = decode_field(offset_code, offset / pointer_size, fields + id_code.width) * pointer_size;
 				} else {
@@ -136,10 +150,7 @@ namespace REL::database
 			in_order = ascending;
 			// Past a short read every byte is zero, which decodes as a full record
 			// with no error, so the first error is the reader's.
-			if (in.ended()) {
-				return not_the_library(file, loader);
-			}
-			return {};
+			return in.ended() ? Unpacked::not_the_library : Unpacked::done;
 		}
 	}
 
@@ -243,8 +254,10 @@ namespace REL::database
 			return {};
 		}
 		bool in_order = false;
-		if (auto decoded = unpack_file(in, header, table, in_order, file, loader); !decoded) {
-			return decoded;
+		switch (unpack_file(in, header, table, in_order)) {
+		case Unpacked::done: break;
+		case Unpacked::unhandled_type: return fail("unhandled type");
+		case Unpacked::not_the_library: return not_the_library(file, loader);
 		}
 		if (!in_order) {
 			std::ranges::sort(table, {}, &id_offset_entry::id);
