@@ -113,10 +113,8 @@ namespace REL::database
 		};
 
 		// Decodes the header's address_count records, from a reader that stands just
-		// after the header, into the table in file order. Kept apart from the
-		// reports' code, so that the loop's values stay in registers.
-		[[gnu::noinline]] Unpacked unpack_file(
-		    istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
+		// after the header, into the table in file order.
+		Unpacked unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
 		{
 			static_assert(istream_t::kTail >= sizeof(std::uint64_t));
 			static_assert(istream_t::kMaxTake >= 8 + 8, "the widest id and offset fields");
@@ -151,6 +149,25 @@ namespace REL::database
 			// Past a short read every byte is zero, which decodes as a full record
 			// with no error, so the first error is the reader's.
 			return in.ended() ? Unpacked::not_the_library : Unpacked::done;
+		}
+	}
+
+	namespace
+	{
+		// The records into the table, sorted by id unless they came in order. Kept
+		// apart from the reports' code, so that the loops' values stay in registers.
+		[[gnu::noinline]] Unpacked decode_records(
+		    istream_t& in, const header_t& header, std::span<id_offset_entry> table, table_destination& destination)
+		{
+			bool in_order = false;
+			if (const auto unpacked = unpack_file(in, header, table, in_order); unpacked != Unpacked::done) {
+				return unpacked;
+			}
+			if (!in_order) {
+				std::ranges::sort(table, {}, &id_offset_entry::id);
+			}
+			destination.on_decoded(in_order);
+			return Unpacked::done;
 		}
 	}
 
@@ -253,17 +270,12 @@ namespace REL::database
 		if (table.empty()) {
 			return {};
 		}
-		bool in_order = false;
-		switch (unpack_file(in, header, table, in_order)) {
-		case Unpacked::done: break;
+		switch (decode_records(in, header, table, destination)) {
+		case Unpacked::done: return {};
 		case Unpacked::unhandled_type: return fail("unhandled type");
-		case Unpacked::not_the_library: return not_the_library(file, loader);
+		case Unpacked::not_the_library: break;
 		}
-		if (!in_order) {
-			std::ranges::sort(table, {}, &id_offset_entry::id);
-		}
-		destination.on_decoded(in_order);
-		return {};
+		return not_the_library(file, loader);
 	}
 
 	Result<void> owned_table::on_header(const header_t& read)
