@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace REL::database
 {
 	namespace
@@ -40,25 +42,36 @@ namespace REL::database
 			return (previous & code.keep) + ((field ^ code.negate) - code.negate) + code.plus;
 		}
 
-		std::string locate_failure_report(std::string_view path, const Version& game, Platform platform)
+		// What a fault other than the reader's named checks is reported as.
+		[[gnu::cold]] Error not_the_library(const library_file& file, const std::source_location& loader)
 		{
-			return fmt::format(
+			auto message = fmt::format(
 			    "Failed to locate an appropriate address library with the path: {}\nThis means you are either missing "
 			    "the address library for this specific version of the game or running on unsupported platform.\nPlease "
 			    "continue to the mod page for address library to download an appropriate version or platform. \nIf one "
 			    "is not available, then it is likely that address library has not yet added support for this version "
 			    "of the game or this platform.\nCurrent version: {}\nCurrent platform: {}",
-			    path, game.string("."), platform_name(platform));
+			    file.path, file.game.string("."), platform_name(file.platform));
+			return { std::move(message), loader };
 		}
 
-		status read_header(istream_t& in, header_t& header)
+		[[gnu::cold]] std::string unsupported_format(std::uint32_t format)
+		{
+			return fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means "
+			                   "this script extender plugin is incompatible with the address library available for "
+			                   "this version of the game, and thus does not support it.",
+			    format, kFormatVersion);
+		}
+
+		Result<void> read_header(
+		    istream_t& in, header_t& header, const library_file& file, const std::source_location& loader)
 		{
 			const auto format = in.read<std::int32_t>();
-			if (!in.state().ok()) {
-				return in.state();
+			if (in.ended()) {
+				return not_the_library(file, loader);
 			}
 			if (format != kFormatVersion) {
-				return status::unsupported(static_cast<std::uint32_t>(format));
+				return fail(unsupported_format(static_cast<std::uint32_t>(format)));
 			}
 			header.version.major = static_cast<std::uint16_t>(in.read<std::int32_t>());
 			header.version.minor = static_cast<std::uint16_t>(in.read<std::int32_t>());
@@ -66,11 +79,8 @@ namespace REL::database
 			header.version.build = static_cast<std::uint16_t>(in.read<std::int32_t>());
 
 			const auto name_length = in.read<std::int32_t>();
-			if (!in.state().ok()) {
-				return in.state();
-			}
-			if (name_length < 0) {
-				return status::failed(status::code::negative_name_length);
+			if (in.ended() || name_length < 0) {
+				return not_the_library(file, loader);
 			}
 			const auto kept = std::min<std::size_t>(static_cast<std::size_t>(name_length), sizeof header.name - 1);
 			for (std::size_t i = 0; i < kept; ++i) {
@@ -81,24 +91,30 @@ namespace REL::database
 
 			header.pointer_size = in.read<std::int32_t>();
 			header.address_count = in.read<std::uint32_t>();
-			return in.state();
-		}
-
-		// From a reader that stands just after the header.
-		status check_record_count(const header_t& header, const istream_t& in)
-		{
-			if (header.address_count == 0) {
-				return status::failed(status::code::no_records);
-			}
-			if (header.address_count > in.remaining()) {
-				return status::failed(status::code::too_many_records);
+			if (in.ended()) {
+				return not_the_library(file, loader);
 			}
 			return {};
 		}
 
+		// From a reader that stands just after the header: none, or more than the
+		// rest of the source holds at a byte each.
+		bool record_count_fits(const header_t& header, const istream_t& in)
+		{
+			return header.address_count != 0 && header.address_count <= in.remaining();
+		}
+
+		// How decoding the records ended; the reports are made away from the loop.
+		enum class Unpacked
+		{
+			done,
+			unhandled_type,
+			not_the_library,
+		};
+
 		// Decodes the header's address_count records, from a reader that stands just
 		// after the header, into the table in file order.
-		status unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
+		Unpacked unpack_file(istream_t& in, const header_t& header, std::span<id_offset_entry> table, bool& in_order)
 		{
 			static_assert(istream_t::kTail >= sizeof(std::uint64_t));
 			static_assert(istream_t::kMaxTake >= 8 + 8, "the widest id and offset fields");
@@ -110,7 +126,7 @@ namespace REL::database
 				// Type byte: id code in bits 0-3, offset code in bits 4-6, scale flag in bit 7.
 				const auto type = in.read<std::uint8_t>();
 				if ((type & 0x0F) > 7) {
-					return status::failed(status::code::unhandled_type);
+					return Unpacked::unhandled_type;
 				}
 				const auto& id_code = kCodes[type & 0x07];
 				const auto& offset_code = kCodes[type >> 4 & 7];
@@ -121,7 +137,7 @@ namespace REL::database
 				id = next_id;
 				if (type & 0x80) {
 					if (pointer_size == 0) {
-						return status::failed(status::code::scaled_without_pointer_size);
+						return Unpacked::not_the_library;
 					}
 					offset = decode_field(offset_code, offset / pointer_size, fields + id_code.width) * pointer_size;
 				} else {
@@ -132,18 +148,38 @@ namespace REL::database
 			in_order = ascending;
 			// Past a short read every byte is zero, which decodes as a full record
 			// with no error, so the first error is the reader's.
-			return in.state();
+			return in.ended() ? Unpacked::not_the_library : Unpacked::done;
 		}
 	}
 
-	status file_source::open(const std::filesystem::path& path)
+	namespace
+	{
+		// The records into the table, sorted by id unless they came in order. Kept
+		// apart from the reports' code, so that the loops' values stay in registers.
+		[[gnu::noinline]] Unpacked decode_records(
+		    istream_t& in, const header_t& header, std::span<id_offset_entry> table, table_destination& destination)
+		{
+			bool in_order = false;
+			if (const auto unpacked = unpack_file(in, header, table, in_order); unpacked != Unpacked::done) {
+				return unpacked;
+			}
+			if (!in_order) {
+				std::ranges::sort(table, {}, &id_offset_entry::id);
+			}
+			destination.on_decoded(in_order);
+			return Unpacked::done;
+		}
+	}
+
+	Result<void> file_source::open(const std::filesystem::path& path)
 	{
 		if (!file_.open(path, std::ios::in | std::ios::binary)) {
-			return status::failed(status::code::cannot_open);
+			return fail("failed to open address library file");
 		}
 		const auto size = file_.pubseekoff(0, std::ios::end, std::ios::in);
 		if (size < 0 || file_.pubseekpos(0, std::ios::in) != 0) {
-			return status::failed(status::code::ended_early);
+			file_.close();
+			return {};
 		}
 		size_ = static_cast<std::uint64_t>(size);
 		return {};
@@ -172,13 +208,11 @@ namespace REL::database
 	{
 	}
 
-	bool istream_t::refill(const std::source_location& site)
+	bool istream_t::refill()
 	{
-		const auto got = state_.ok() ? source_.read(block_.get(), kBlockSize) : 0;
+		const auto got = ended_ ? 0 : source_.read(block_.get(), kBlockSize);
 		if (got == 0) {
-			if (state_.ok()) {
-				state_ = status::failed(status::code::ended_early, site);
-			}
+			ended_ = true;
 			return false;
 		}
 		unread_ -= std::min(unread_, static_cast<std::uint64_t>(got));
@@ -215,41 +249,46 @@ namespace REL::database
 		}
 	}
 
-	status read_library(istream_t& in, table_destination& destination)
+	Result<void> read_library(
+	    istream_t& in, table_destination& destination, const library_file& file, const std::source_location& loader)
 	{
 		header_t header;
-		if (const auto read = read_header(in, header); !read.ok()) {
+		if (auto read = read_header(in, header, file, loader); !read) {
 			return read;
 		}
-		destination.on_header(header);
-		if (const auto counted = check_record_count(header, in); !counted.ok()) {
-			return counted;
+		if (auto told = destination.on_header(header); !told) {
+			return told;
 		}
-		const auto table = destination.table_for(header);
+		if (!record_count_fits(header, in)) {
+			return not_the_library(file, loader);
+		}
+		auto lent = destination.table_for(header);
+		if (!lent) {
+			return std::move(lent).error();
+		}
+		const auto table = *lent;
 		if (table.empty()) {
 			return {};
 		}
-		bool in_order = false;
-		if (const auto decoded = unpack_file(in, header, table, in_order); !decoded.ok()) {
-			return decoded;
+		switch (decode_records(in, header, table, destination)) {
+		case Unpacked::done: return {};
+		case Unpacked::unhandled_type: return fail("unhandled type");
+		case Unpacked::not_the_library: break;
 		}
-		if (!in_order) {
-			std::ranges::sort(table, {}, &id_offset_entry::id);
-		}
-		destination.on_decoded(in_order);
-		return {};
+		return not_the_library(file, loader);
 	}
 
-	void owned_table::on_header(const header_t& read)
+	Result<void> owned_table::on_header(const header_t& read)
 	{
 		header = read;
 		header_read = true;
+		return {};
 	}
 
-	std::span<id_offset_entry> owned_table::table_for(const header_t& read)
+	Result<std::span<id_offset_entry>> owned_table::table_for(const header_t& read)
 	{
 		table.resize(read.address_count);
-		return table;
+		return std::span { table };
 	}
 
 	std::string library_file_name(const Version& game, Platform platform)
@@ -274,21 +313,5 @@ namespace REL::database
 		    "this script extender plugin is incompatible with the address library for this version of the game, and "
 		    "thus does not support it.",
 		    id, kFormatVersion);
-	}
-
-	stop_report failure_report(const status& failed, std::string_view path, const Version& game, Platform platform,
-	    const std::source_location& loader)
-	{
-		switch (failed.what()) {
-		case status::code::cannot_open: return { "failed to open address library file", failed.site() };
-		case status::code::unsupported_format:
-			return { fmt::format("Unsupported address library format: {}\nCompiled IDDatabase version: {}\nThis means "
-				                 "this script extender plugin is incompatible with the address library available for "
-				                 "this version of the game, and thus does not support it.",
-				         failed.format(), kFormatVersion),
-				failed.site() };
-		case status::code::unhandled_type: return { "unhandled type", failed.site() };
-		default: return { locate_failure_report(path, game, platform), loader };
-		}
 	}
 }

@@ -3,6 +3,7 @@
 // sorted table they decode into, and what loading says for each way reading stops. No platform calls.
 #include "REL/platform.h"
 #include "REL/version.h"
+#include "support/error.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,50 +36,13 @@ namespace REL::database
 	static_assert(offsetof(id_offset_entry, id) == 0);
 	static_assert(offsetof(id_offset_entry, offset) == 8);
 
-	// How a reading step ended: ok, or its error and the check it arose at.
-	class [[nodiscard]] status
+	// The library a reading is for, as its reports name it; the path in UTF-8, as
+	// the report reads its message.
+	struct library_file
 	{
-	public:
-		enum class code
-		{
-			ok,
-			cannot_open,                  // the file does not open
-			ended_early,                  // the bytes ended before a field, or could not be read
-			unsupported_format,           // format() is the file's format field
-			negative_name_length,         // the name cannot be skipped
-			no_records,                   // a count of zero
-			too_many_records,             // more than the rest of the file holds at a byte each
-			scaled_without_pointer_size,  // a scaled offset in a file with pointer size 0
-			unhandled_type,               // an id code above 7
-		};
-
-		status() = default;
-		static status failed(code what, const std::source_location& site = std::source_location::current()) noexcept
-		{
-			return { what, 0, site };
-		}
-		static status unsupported(
-		    std::uint32_t format, const std::source_location& site = std::source_location::current()) noexcept
-		{
-			return { code::unsupported_format, format, site };
-		}
-
-		[[nodiscard]] bool ok() const noexcept { return code_ == code::ok; }
-		[[nodiscard]] code what() const noexcept { return code_; }
-		[[nodiscard]] std::uint32_t format() const noexcept { return format_; }
-		[[nodiscard]] const std::source_location& site() const noexcept { return site_; }
-
-	private:
-		status(code what, std::uint32_t format, const std::source_location& site) noexcept :
-		    code_(what),
-		    format_(format),
-		    site_(site)
-		{
-		}
-
-		code code_ { code::ok };
-		std::uint32_t format_ { 0 };
-		std::source_location site_ {};
+		std::string_view path;
+		Version game;
+		Platform platform;
 	};
 
 	// Where the reader's bytes come from.
@@ -96,8 +60,8 @@ namespace REL::database
 	class file_source final : public byte_source
 	{
 	public:
-		// cannot_open, or ended_early when the file's size cannot be read.
-		status open(const std::filesystem::path& path);
+		// A file whose size cannot be read is left without bytes, so reading it ends early.
+		Result<void> open(const std::filesystem::path& path);
 		[[nodiscard]] std::uint64_t size() const noexcept override { return size_; }
 		std::size_t read(char* into, std::size_t count) override;
 
@@ -119,9 +83,8 @@ namespace REL::database
 		std::uint64_t size_;
 	};
 
-	// Reads a source in large blocks. The first short read sets state() to
-	// ended_early; from then on every read gives zeros, so a run of reads needs
-	// one check at its end.
+	// Reads a source in large blocks. The first short read sets ended(); from
+	// then on every read gives zeros, so a run of reads needs one check at its end.
 	class istream_t
 	{
 	public:
@@ -163,18 +126,18 @@ namespace REL::database
 			return unread_ + static_cast<std::uint64_t>(end_ - next_);
 		}
 
-		[[nodiscard]] const status& state() const noexcept { return state_; }
+		[[nodiscard]] bool ended() const noexcept { return ended_; }
 
 	private:
 		void read_slow(void* destination, std::size_t count);
-		bool refill(const std::source_location& site = std::source_location::current());
+		bool refill();
 
 		byte_source& source_;
 		std::uint64_t unread_;  // in the source, past the block
 		std::unique_ptr<char[]> block_;
 		const char* next_ { nullptr };
 		const char* end_ { nullptr };
-		status state_;
+		bool ended_ { false };
 		char staging_[kMaxTake + kTail] {};
 	};
 
@@ -191,11 +154,13 @@ namespace REL::database
 	class table_destination
 	{
 	public:
-		// The header, read in full and of this format, before its count is checked.
-		virtual void on_header(const header_t&) {}
+		// The header, read in full and of this format, before its count is checked;
+		// an Error stops the reading with it.
+		virtual Result<void> on_header(const header_t&) { return {}; }
 		// Room for exactly header.address_count entries, a count that passed its
-		// check; or an empty span when the table is there already, so nothing is decoded.
-		virtual std::span<id_offset_entry> table_for(const header_t& header) = 0;
+		// check; or an empty span when the table is there already, so nothing is
+		// decoded; or the Error that stops the reading.
+		virtual Result<std::span<id_offset_entry>> table_for(const header_t& header) = 0;
 		// The table is decoded and sorted by id; true when the ids came ascending,
 		// as files normally have them, so it needed no sort.
 		virtual void on_decoded(bool) {}
@@ -213,8 +178,8 @@ namespace REL::database
 		std::vector<id_offset_entry> table;
 		bool in_order = false;
 
-		void on_header(const header_t& read) override;
-		std::span<id_offset_entry> table_for(const header_t& read) override;
+		Result<void> on_header(const header_t& read) override;
+		Result<std::span<id_offset_entry>> table_for(const header_t& read) override;
 		void on_decoded(bool came_in_order) override { in_order = came_in_order; }
 	};
 
@@ -222,7 +187,11 @@ namespace REL::database
 	// header, its count (refused when zero, or more than the rest of the source
 	// holds at a byte per record, before any memory is set aside), then the
 	// records into the destination's table, sorted by id unless they came in order.
-	status read_library(istream_t& in, table_destination& destination);
+	// Its own checks name themselves for an unsupported format and an unhandled
+	// type; any other fault means this is not the file for the game, told at the
+	// loader's site with the file's path, the game version and the platform.
+	Result<void> read_library(istream_t& in, table_destination& destination, const library_file& file,
+	    const std::source_location& loader = std::source_location::current());
 
 	// The entry with exactly this id in a table sorted by id, or null: no lock, no allocation.
 	[[nodiscard]] inline const id_offset_entry* find_id(
@@ -239,17 +208,4 @@ namespace REL::database
 	std::string missing_file_report(std::string_view path);
 	std::string version_mismatch_report(const Version& read_in);
 	std::string id_not_found_report(std::uint64_t id);
-
-	struct stop_report
-	{
-		std::string message;
-		std::source_location site;
-	};
-
-	// The one place a failed (not ok) reading becomes its report. The reader's own check
-	// is named for a file that does not open, an unsupported format and an
-	// unhandled type; any other error means this is not the file for the game,
-	// told at the loader's site with the path, the game version and the platform.
-	stop_report failure_report(const status& failed, std::string_view path, const Version& game, Platform platform,
-	    const std::source_location& loader = std::source_location::current());
 }

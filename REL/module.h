@@ -3,8 +3,6 @@
 #include "REL/segment.h"
 #include "REL/version.h"
 
-#include <windows.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +28,7 @@ namespace REL
 		Module& operator=(const Module&) = delete;
 
 		// The descriptor of the module at the handle; flag bits in its two lowest bits are ignored.
-		static const Module& get(HMODULE handle);
+		static const Module& get(const void* handle);
 		// The game: the process's main executable.
 		static const Module& get();
 

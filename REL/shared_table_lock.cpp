@@ -1,57 +1,53 @@
 #include "REL/shared_table_lock.h"
 
+#include "REL/shared_table_name.h"
 #include "support/log.h"
-#include "support/report.h"
-#include "support/text.h"
-
-#include <windows.h>
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace REL
 {
-	namespace
+	Result<SharedTableLock> SharedTableLock::take(SharedTableMemory& memory, const std::string& name)
 	{
-		// An abandoned mutex is owned all the same, by the thread that saw it abandoned.
-		bool taken(DWORD wait) noexcept
-		{
-			return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+		const auto wide_name = wide_object_name(name);
+		if (!wide_name || !memory.open_lock(*wide_name)) {
+			return fail("failed to create shared mapping");
 		}
-	}
-
-	SharedTableLock::SharedTableLock(const std::string& name) : mutex_(nullptr)
-	{
-		const auto wide_name = utf8_to_wide(name);
-		if (wide_name) {
-			mutex_ = CreateMutexW(nullptr, FALSE, wide_name->c_str());
-		}
-		if (!mutex_) {
-			report_and_terminate("failed to create shared mapping");
-		}
-		auto wait = WaitForSingleObject(mutex_, 0);
-		if (wait == WAIT_TIMEOUT) {
+		using Wait = SharedTableMemory::Wait;
+		auto wait = memory.take_lock(std::chrono::milliseconds { 0 });
+		if (wait == Wait::timed_out) {
 			vlog::info("Waiting up to {} seconds for the lock {}: another running copy of the game is loading the "
 			           "address library",
 			    kWait.count(), name);
-			wait = WaitForSingleObject(mutex_, static_cast<DWORD>(std::chrono::milliseconds { kWait }.count()));
+			wait = memory.take_lock(kWait);
 		}
-		if (!taken(wait)) {
-			CloseHandle(mutex_);
-			if (wait == WAIT_TIMEOUT) {
-				report_and_terminate(fmt::format(
-				    "Waited {} seconds in vain for the lock {}: another running copy of the game is still loading the "
-				    "address library.\nClose the other copy of the game (it may be showing a message), then start the "
-				    "game again.",
-				    kWait.count(), name));
-			}
-			report_and_terminate("failed to create shared mapping");
+		if (wait == Wait::taken || wait == Wait::abandoned) {
+			return SharedTableLock { memory, wait == Wait::abandoned };
 		}
-		abandoned_ = wait == WAIT_ABANDONED;
+		memory.close_lock();
+		if (wait == Wait::timed_out) {
+			return fail(fmt::format(
+			    "Waited {} seconds in vain for the lock {}: another running copy of the game is still loading the "
+			    "address library.\nClose the other copy of the game (it may be showing a message), then start the "
+			    "game again.",
+			    kWait.count(), name));
+		}
+		return fail("failed to create shared mapping");
+	}
+
+	SharedTableLock::SharedTableLock(SharedTableLock&& other) noexcept :
+	    memory_(std::exchange(other.memory_, nullptr)),
+	    abandoned_(other.abandoned_)
+	{
 	}
 
 	SharedTableLock::~SharedTableLock()
 	{
-		ReleaseMutex(mutex_);
-		CloseHandle(mutex_);
+		if (memory_) {
+			memory_->release_lock();
+			memory_->close_lock();
+		}
 	}
 }

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace REL
 {
@@ -21,5 +23,18 @@ namespace REL
 	inline std::string shared_table_lock_name(const Version& version, database::Platform platform)
 	{
 		return shared_table_name(version, platform) + "-lock";
+	}
+
+	// The system's wide form of such a name, which is ASCII by construction; no value for any other.
+	inline std::optional<std::wstring> wide_object_name(std::string_view name)
+	{
+		std::wstring wide;
+		for (const char c : name) {
+			if (static_cast<unsigned char>(c) >= 0x80) {
+				return std::nullopt;
+			}
+			wide.push_back(static_cast<wchar_t>(c));
+		}
+		return wide;
 	}
 }

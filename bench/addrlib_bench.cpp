@@ -77,7 +77,7 @@ namespace
 		std::unique_ptr<id_offset_entry[]> table;
 		std::span<id_offset_entry> view;
 
-		std::span<id_offset_entry> table_for(const REL::database::header_t& header) override
+		Result<std::span<id_offset_entry>> table_for(const REL::database::header_t& header) override
 		{
 			table.reset(new id_offset_entry[header.address_count]);
 			view = { table.get(), header.address_count };
@@ -94,7 +94,7 @@ namespace
 		}
 		REL::database::istream_t in { file };
 		FreshTable fresh;
-		if (!REL::database::read_library(in, fresh).ok()) {
+		if (!REL::database::read_library(in, fresh, { "library.bin", {}, REL::database::Platform::steam })) {
 			std::abort();
 		}
 		return REL::database::find_id(fresh.view, id)->offset;

@@ -8,25 +8,3 @@
 // and 123 mean it does not; any other is an Error whose message is
 // "error N", N being that Windows error.
 Result<bool> path_exists(const std::filesystem::path& path);
-
-// The same as one of three states, for the address library's lookup of its
-// file until it asks path_exists.
-struct PathQuery
-{
-	enum class State
-	{
-		present,
-		absent,
-		failed
-	};
-	State state;
-};
-
-inline PathQuery query_path(const std::filesystem::path& path)
-{
-	const auto exists = path_exists(path);
-	if (!exists) {
-		return { PathQuery::State::failed };
-	}
-	return { *exists ? PathQuery::State::present : PathQuery::State::absent };
-}

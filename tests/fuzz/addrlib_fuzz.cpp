@@ -24,7 +24,7 @@ namespace
 
 	struct Decoded
 	{
-		database::status result;
+		Result<void> result;
 		database::owned_table read;
 	};
 
@@ -33,7 +33,7 @@ namespace
 		database::memory_source source { bytes };
 		database::istream_t in { source };
 		Decoded decoded;
-		decoded.result = database::read_library(in, decoded.read);
+		decoded.result = database::read_library(in, decoded.read, { "library.bin", {}, database::Platform::steam });
 		const auto& header = decoded.read.header;
 		if (decoded.read.header_read) {
 			require(std::memchr(header.name, 0, sizeof header.name) != nullptr);

@@ -11,7 +11,6 @@ namespace
 	using addrlib_writer::header_bytes;
 	using addrlib_writer::record_bytes;
 	using REL::database::id_offset_entry;
-	using code = REL::database::status::code;
 
 	constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
 
@@ -83,18 +82,17 @@ namespace
 			const auto type = static_cast<char>(id_code | (id_code & 7) << 4);
 			const auto path = addrlib_files::write(file_with(8, 2, at_100_800 + type + std::string(16, '\0')));
 			const auto failed = addrlib_files::decode(path).result;
-			ASSERT_EQ(failed.what(), code::unhandled_type) << "id code " << id_code;
-			const auto report =
-			    REL::database::failure_report(failed, "library.bin", {}, REL::database::Platform::steam);
-			EXPECT_EQ(report.message, "unhandled type");
-			EXPECT_STREQ(report.site.file_name(), "REL/address_library.cpp");
+			ASSERT_FALSE(failed) << "id code " << id_code;
+			EXPECT_EQ(failed.error().message, "unhandled type");
+			EXPECT_STREQ(failed.error().site.file_name(), "REL/address_library.cpp");
 		}
 	}
 
 	TEST(AddressLibraryDecoder, ScaledRecordWithPointerSizeZeroIsMalformed)
 	{
-		EXPECT_EQ(addrlib_files::decode(addrlib_files::write(file_with(0, 2, at_100_800 + "\x91"s))).result.what(),
-		    code::scaled_without_pointer_size);
+		EXPECT_EQ(addrlib_files::report_of(
+		              addrlib_files::decode(addrlib_files::write(file_with(0, 2, at_100_800 + "\x91"s))).result),
+		    addrlib_files::not_the_library());
 		// Without the scale flag a pointer size of 0 is never used.
 		const auto decoded = addrlib_files::decode(addrlib_files::write(file_with(0, 2, at_100_800 + "\x11"s)));
 		EXPECT_EQ(decoded.entries[1].offset, 801u);
@@ -108,11 +106,12 @@ namespace
 		for (auto size = header_size; size < file.size(); ++size) {
 			SCOPED_TRACE(size);
 			// Fewer bytes than records are refused before the records are read.
-			const auto failed = addrlib_files::decode(addrlib_files::write(file.substr(0, size))).result.what();
-			EXPECT_TRUE(failed == code::ended_early || failed == code::too_many_records) << static_cast<int>(failed);
+			const auto failed = addrlib_files::decode(addrlib_files::write(file.substr(0, size))).result;
+			EXPECT_EQ(addrlib_files::report_of(failed), addrlib_files::not_the_library());
 		}
 		// A count larger than the records present is the same premature end.
 		EXPECT_EQ(
-		    addrlib_files::decode(addrlib_files::write(file_with(8, 5, records))).result.what(), code::ended_early);
+		    addrlib_files::report_of(addrlib_files::decode(addrlib_files::write(file_with(8, 5, records))).result),
+		    addrlib_files::not_the_library());
 	}
 }

@@ -17,7 +17,7 @@ namespace addrlib_files
 			database::istream_t in { source };
 			database::owned_table read;
 			Decoded decoded;
-			decoded.result = database::read_library(in, read);
+			decoded.result = database::read_library(in, read, kFile);
 			decoded.header = read.header;
 			decoded.entries = std::move(read.table);
 			decoded.in_order = read.in_order;
@@ -38,8 +38,8 @@ namespace addrlib_files
 	Decoded decode(const std::filesystem::path& path)
 	{
 		database::file_source file;
-		if (auto opened = file.open(path); !opened.ok()) {
-			return { opened, {}, {}, false };
+		if (auto opened = file.open(path); !opened) {
+			return { std::move(opened), {}, {}, false };
 		}
 		return decode_from(file);
 	}
@@ -48,5 +48,25 @@ namespace addrlib_files
 	{
 		database::memory_source memory { bytes };
 		return decode_from(memory);
+	}
+
+	std::string not_the_library(std::string_view path, std::string_view version, std::string_view platform)
+	{
+		return "Failed to locate an appropriate address library with the path: " + std::string { path } +
+		       "\nThis means you are either missing the address library for this specific version of the game or "
+		       "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
+		       "appropriate version or platform. \nIf one is not available, then it is likely that address library "
+		       "has not yet added support for this version of the game or this platform.\nCurrent version: " +
+		       std::string { version } + "\nCurrent platform: " + std::string { platform };
+	}
+
+	std::string not_the_library()
+	{
+		return not_the_library(kFile.path, "0.0.0.0", "Steam");
+	}
+
+	std::string report_of(const Result<void>& result)
+	{
+		return result ? "" : result.error().message;
 	}
 }

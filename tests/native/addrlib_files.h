@@ -4,6 +4,7 @@
 #include "REL/address_library.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,9 +13,16 @@ namespace addrlib_files
 	// Writes the bytes to a file named after the running test and returns its path.
 	std::filesystem::path write(std::string_view bytes);
 
+	// What decode reads its files for.
+	inline constexpr REL::database::library_file kFile { "library.bin", {}, REL::database::Platform::steam };
+	// What a reading reports when the file is not a library for its game.
+	std::string not_the_library(std::string_view path, std::string_view version, std::string_view platform);
+	// The same for kFile.
+	std::string not_the_library();
+
 	struct Decoded
 	{
-		REL::database::status result;  // the first error, where reading stopped
+		Result<void> result;  // the first error, where reading stopped
 		REL::database::header_t header;
 		std::vector<REL::database::id_offset_entry> entries;  // sorted by id
 		bool in_order = false;                                // the ids came ascending
@@ -24,4 +32,7 @@ namespace addrlib_files
 	// reading that succeeds must leave no byte unread.
 	Decoded decode(const std::filesystem::path& path);
 	Decoded decode_bytes(std::string_view bytes);
+
+	// A reading's report, or "" when it read.
+	std::string report_of(const Result<void>& result);
 }

@@ -10,7 +10,6 @@
 namespace
 {
 	namespace database = REL::database;
-	using code = database::status::code;
 	using addrlib_writer::append;
 	using addrlib_writer::Header;
 	using addrlib_writer::header_bytes;
@@ -31,10 +30,9 @@ namespace
 			Header header;
 			header.format = format;
 			const auto failed = addrlib_files::decode(addrlib_files::write(header_bytes(header, 0))).result;
-			ASSERT_EQ(failed.what(), code::unsupported_format);
-			const auto report = database::failure_report(failed, "library.bin", {}, database::Platform::steam);
-			EXPECT_EQ(report.message, unsupported(printed));
-			EXPECT_STREQ(report.site.file_name(), "REL/address_library.cpp");
+			ASSERT_FALSE(failed);
+			EXPECT_EQ(failed.error().message, unsupported(printed));
+			EXPECT_STREQ(failed.error().site.file_name(), "REL/address_library.cpp");
 		}
 	}
 
@@ -73,7 +71,8 @@ namespace
 		for (const std::int32_t field : { 2, 1, 10, 31, 0, -1, 8, 0 }) {
 			append(file, field);
 		}
-		EXPECT_EQ(addrlib_files::decode(addrlib_files::write(file)).result.what(), code::negative_name_length);
+		EXPECT_EQ(addrlib_files::report_of(addrlib_files::decode(addrlib_files::write(file)).result),
+		    addrlib_files::not_the_library());
 	}
 
 	// The header of a file of the given size counting that many records: the rest is one-byte records.
@@ -87,19 +86,19 @@ namespace
 	TEST(AddressLibraryHeader, CountOfZeroOrOneTheRestOfTheFileCannotHoldIsMalformedLikeAPrematureEnd)
 	{
 		const auto header_size = header_bytes(Header {}, 0).size();
-		const std::tuple<std::uint32_t, std::size_t, code> cases[] = {
-			{ 0x80000000u, 80, code::too_many_records },
-			{ 0x80000001u, 80, code::too_many_records },
-			{ 0xFFFFFFFFu, 80, code::too_many_records },
-			{ 0, header_size, code::no_records },
-			{ 0, header_size + 5, code::no_records },
-			{ 4, header_size + 3, code::too_many_records },
+		const std::tuple<std::uint32_t, std::size_t> cases[] = {
+			{ 0x80000000u, 80 },
+			{ 0x80000001u, 80 },
+			{ 0xFFFFFFFFu, 80 },
+			{ 0, header_size },
+			{ 0, header_size + 5 },
+			{ 4, header_size + 3 },
 		};
-		for (const auto& [count, file_size, expected] : cases) {
+		for (const auto& [count, file_size] : cases) {
 			SCOPED_TRACE(count);
 			const auto decoded = addrlib_files::decode(addrlib_files::write(claiming(count, file_size)));
 			EXPECT_EQ(decoded.header.address_count, count);
-			EXPECT_EQ(decoded.result.what(), expected);
+			EXPECT_EQ(addrlib_files::report_of(decoded.result), addrlib_files::not_the_library());
 			EXPECT_TRUE(decoded.entries.empty()) << "memory set aside";
 		}
 	}
@@ -123,7 +122,8 @@ namespace
 		for (std::size_t size = 0; size < file.size(); ++size) {
 			SCOPED_TRACE(size);
 			EXPECT_EQ(
-			    addrlib_files::decode(addrlib_files::write(file.substr(0, size))).result.what(), code::ended_early);
+			    addrlib_files::report_of(addrlib_files::decode(addrlib_files::write(file.substr(0, size))).result),
+			    addrlib_files::not_the_library());
 		}
 	}
 
@@ -131,24 +131,41 @@ namespace
 	{
 		database::file_source file;
 		const auto failed = file.open(addrlib_files::write("") / "absent.bin");
-		ASSERT_EQ(failed.what(), code::cannot_open);
-		const auto report = database::failure_report(failed, "absent.bin", {}, database::Platform::steam);
-		EXPECT_EQ(report.message, "failed to open address library file");
-		EXPECT_STREQ(report.site.file_name(), "REL/address_library.cpp");
+		ASSERT_FALSE(failed);
+		EXPECT_EQ(failed.error().message, "failed to open address library file");
+		EXPECT_STREQ(failed.error().site.file_name(), "REL/address_library.cpp");
 	}
 
 	TEST(AddressLibraryReports, AFileThatIsNotTheGamesLibraryIsReportedAtTheLoaderWithPathVersionAndPlatform)
 	{
+		Header no_pointer_size;
+		no_pointer_size.pointer_size = 0;
+		std::string negative_name_length;
+		for (const std::int32_t field : { 2, 1, 10, 31, 0, -1, 8, 0 }) {
+			append(negative_name_length, field);
+		}
+		const std::pair<const char*, std::string> files[] = {
+			{ "header cut", header_bytes({}, 1).substr(0, 10) },
+			{ "records cut", header_bytes({}, 2) + record_bytes(0x00, 1, 2) },
+			{ "negative name length", negative_name_length },
+			{ "no records", header_bytes({}, 0) },
+			{ "more records than bytes", header_bytes({}, 9) + record_bytes(0x11) },
+			{ "scaled without pointer size", header_bytes(no_pointer_size, 2) + record_bytes(0x00, 1, 2) + "\x91" },
+		};
 		const auto loader = std::source_location::current();
-		for (const auto what : { code::ended_early, code::negative_name_length, code::no_records,
-		         code::too_many_records, code::scaled_without_pointer_size }) {
-			SCOPED_TRACE(static_cast<int>(what));
+		for (const auto& [what, bytes] : files) {
+			SCOPED_TRACE(what);
 			for (const auto& [platform, name] : { std::pair { database::Platform::steam, "Steam" },
 			         { database::Platform::microsoft_store, "Microsoft Store" } }) {
-				const auto report = database::failure_report(
-				    database::status::failed(what), "D:\\Game\\lib.bin", { 1, 10, 31, 0 }, platform, loader);
-				EXPECT_EQ(report.message, library_reports::failed_to_locate("D:\\Game\\lib.bin", name));
-				EXPECT_EQ(report.site.line(), loader.line());
+				database::memory_source source { bytes };
+				database::istream_t in { source };
+				database::owned_table read;
+				const auto failed =
+				    database::read_library(in, read, { "D:\\Game\\lib.bin", { 1, 10, 31, 0 }, platform }, loader);
+				ASSERT_FALSE(failed);
+				EXPECT_EQ(
+				    failed.error().message, addrlib_files::not_the_library("D:\\Game\\lib.bin", "1.10.31.0", name));
+				EXPECT_EQ(failed.error().site.line(), loader.line());
 			}
 		}
 	}

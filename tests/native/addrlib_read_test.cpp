@@ -1,4 +1,5 @@
 #include "REL/address_library.h"
+#include "tests/native/addrlib_files.h"
 #include "tests/support/addrlib_writer.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 namespace
 {
 	namespace database = REL::database;
-	using code = database::status::code;
 	using namespace std::string_literals;
 
 	// Writes down what a reading tells and asks it; lends a table, or answers that
@@ -21,18 +21,19 @@ namespace
 		std::vector<std::string> calls;
 		std::vector<database::id_offset_entry> table;
 
-		void on_header(const database::header_t& header) override
+		Result<void> on_header(const database::header_t& header) override
 		{
 			calls.push_back("header of " + std::to_string(header.address_count));
+			return {};
 		}
-		std::span<database::id_offset_entry> table_for(const database::header_t& header) override
+		Result<std::span<database::id_offset_entry>> table_for(const database::header_t& header) override
 		{
 			calls.push_back("table for " + std::to_string(header.address_count));
 			if (table_there) {
-				return {};
+				return std::span<database::id_offset_entry> {};
 			}
 			table.resize(header.address_count);
-			return table;
+			return std::span { table };
 		}
 		void on_decoded(bool in_order) override { calls.push_back(in_order ? "in order" : "sorted"); }
 	};
@@ -47,7 +48,7 @@ namespace
 		const char* what;
 		std::string bytes;
 		bool table_there;
-		code result;
+		std::string report;  // "" once read
 		std::vector<std::string> calls;
 	};
 
@@ -55,17 +56,18 @@ namespace
 	{
 		const auto three = file_of({ { 5, 50 }, { 3, 30 }, { 9, 90 } });
 		const auto records = addrlib_writer::record_bytes(0x00, 100, 800);
+		const auto not_the_library = addrlib_files::not_the_library();
 		const ReadCase cases[] = {
-			{ "ids out of order", three, false, code::ok, { "header of 3", "table for 3", "sorted" } },
-			{ "ids in order", file_of({ { 3, 30 }, { 5, 50 } }), false, code::ok,
+			{ "ids out of order", three, false, "", { "header of 3", "table for 3", "sorted" } },
+			{ "ids in order", file_of({ { 3, 30 }, { 5, 50 } }), false, "",
 			    { "header of 2", "table for 2", "in order" } },
-			{ "table there already: records left unread", three, true, code::ok, { "header of 3", "table for 3" } },
-			{ "no records", addrlib_writer::header_bytes({}, 0), false, code::no_records, { "header of 0" } },
-			{ "more records than bytes", addrlib_writer::header_bytes({}, 4) + "\x11\x11"s, false,
-			    code::too_many_records, { "header of 4" } },
+			{ "table there already: records left unread", three, true, "", { "header of 3", "table for 3" } },
+			{ "no records", addrlib_writer::header_bytes({}, 0), false, not_the_library, { "header of 0" } },
+			{ "more records than bytes", addrlib_writer::header_bytes({}, 4) + "\x11\x11"s, false, not_the_library,
+			    { "header of 4" } },
 			{ "unhandled type", addrlib_writer::header_bytes({}, 2) + records + "\x08" + std::string(16, '\0'), false,
-			    code::unhandled_type, { "header of 2", "table for 2" } },
-			{ "header cut", addrlib_writer::header_bytes({}, 1).substr(0, 10), false, code::ended_early, {} },
+			    "unhandled type", { "header of 2", "table for 2" } },
+			{ "header cut", addrlib_writer::header_bytes({}, 1).substr(0, 10), false, not_the_library, {} },
 		};
 		for (const auto& c : cases) {
 			SCOPED_TRACE(c.what);
@@ -73,7 +75,8 @@ namespace
 			database::istream_t in { source };
 			RecordingDestination destination;
 			destination.table_there = c.table_there;
-			EXPECT_EQ(database::read_library(in, destination).what(), c.result);
+			EXPECT_EQ(
+			    addrlib_files::report_of(database::read_library(in, destination, addrlib_files::kFile)), c.report);
 			EXPECT_EQ(destination.calls, c.calls);
 		}
 	}
@@ -84,7 +87,7 @@ namespace
 		database::memory_source source { bytes };
 		database::istream_t in { source };
 		RecordingDestination destination;
-		ASSERT_TRUE(database::read_library(in, destination).ok());
+		ASSERT_TRUE(database::read_library(in, destination, addrlib_files::kFile));
 		std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
 		for (const auto& entry : destination.table) {
 			entries.emplace_back(entry.id, entry.offset);

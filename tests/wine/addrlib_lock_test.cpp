@@ -178,7 +178,7 @@ namespace
 		REL::database::memory_source source { bytes };
 		REL::database::istream_t in { source };
 		REL::database::owned_table read;
-		EXPECT_TRUE(REL::database::read_library(in, read).ok());
+		EXPECT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 		return entries_of(read.table);
 	}
 

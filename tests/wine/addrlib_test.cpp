@@ -376,7 +376,7 @@ TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
 	ASSERT_TRUE(file.open(path).ok());
 	REL::database::istream_t in { file };
 	REL::database::owned_table read;
-	ASSERT_TRUE(REL::database::read_library(in, read).ok());
+	ASSERT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 	EXPECT_EQ(read.header.version, (REL::Version { 1, 10, 31, 0 }));
 	EXPECT_FALSE(read.in_order) << "the sites in their own order, so the plugin sorts them";
 	std::vector<std::uint64_t> ids;

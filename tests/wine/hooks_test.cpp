@@ -67,7 +67,7 @@ namespace
 		EXPECT_TRUE(file.open(library).ok());
 		REL::database::istream_t in { file };
 		REL::database::owned_table read;
-		EXPECT_TRUE(REL::database::read_library(in, read).ok());
+		EXPECT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 		std::vector<addrlib_writer::Entry> entries;
 		for (const auto& entry : read.table) {
 			entries.push_back({ entry.id, entry.offset });

@@ -41,11 +41,12 @@ namespace inspect
 		const auto start = std::chrono::steady_clock::now();
 		database::istream_t in { source };
 		database::owned_table read;
-		const auto result = database::read_library(in, read);
+		const auto shown_path = report_path(path);
+		const auto result = database::read_library(in, read, { shown_path, game, platform });
 		reading.header = read.header;
 		reading.header_read = read.header_read;
-		if (!result.ok()) {
-			reading.report = database::failure_report(result, report_path(path), game, platform).message;
+		if (!result) {
+			reading.report = result.error().message;
 			return reading;
 		}
 		reading.in_order = read.in_order;

@@ -1,0 +1,198 @@
+#include "REL/id_database.h"
+#include "REL/shared_table_name.h"
+#include "support/throwing_report.h"
+#include "tests/native/addrlib_files.h"
+#include "tests/native/fake_shared_table.h"
+#include "tests/support/addrlib_writer.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace database = REL::database;
+	using database::id_offset_entry;
+	using Wait = REL::SharedTableMemory::Wait;
+	using namespace std::string_literals;
+
+	constexpr REL::Version kGame { 1, 10, 31, 0 };
+	const std::string kTable = REL::shared_table_name(kGame, database::Platform::steam);
+	const std::string kLock = REL::shared_table_lock_name(kGame, database::Platform::steam);
+	const std::vector<addrlib_writer::Entry> kEntries { { 9, 900 }, { 5, 500 }, { 7, 700 } };
+	const std::string kSize = std::to_string(kEntries.size() * sizeof(id_offset_entry));
+
+	std::vector<std::string> taken_and(std::vector<std::string> then)
+	{
+		std::vector<std::string> calls { "open lock " + kLock, "take lock within 0 ms" };
+		calls.insert(calls.end(), then.begin(), then.end());
+		return calls;
+	}
+
+	std::vector<addrlib_writer::Entry> entries_of(const std::vector<id_offset_entry>& table)
+	{
+		std::vector<addrlib_writer::Entry> entries;
+		for (const auto& entry : table) {
+			entries.push_back({ entry.id, entry.offset });
+		}
+		return entries;
+	}
+
+	class SharedTableLoading : public testing::Test
+	{
+	protected:
+		FakeSharedTable memory;
+		FakeRunningGame game;
+		REL::IDDatabase database { memory, game };
+		LogCapture log;
+
+		Result<void> load(const std::string& bytes)
+		{
+			return database.load_file(addrlib_files::write(bytes), kGame, database::Platform::steam);
+		}
+		Result<void> load_good_file() { return load(addrlib_writer::file_bytes({}, kEntries)); }
+
+		void expect_released() const
+		{
+			EXPECT_FALSE(memory.lock_held);
+			EXPECT_FALSE(memory.lock_open);
+		}
+	};
+
+	TEST_F(SharedTableLoading, AttachesToTheTableAnotherPluginSharedWithoutDecodingTheFile)
+	{
+		memory.made_name = { kTable.begin(), kTable.end() };
+		memory.made = { { 5, 555 }, { 7, 777 }, { 9, 999 } };  // not the file's offsets
+
+		ASSERT_TRUE(load_good_file());
+
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(database.id2offset(7), 777u);
+		EXPECT_TRUE(memory.table_open);
+		expect_released();
+		EXPECT_TRUE(log.lines().empty());
+	}
+
+	TEST_F(SharedTableLoading, BuildsTheSortedTableInANewMappingWhenNoneIsShared)
+	{
+		ASSERT_TRUE(load_good_file());
+
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "create " + kTable + " of " + kSize,
+		                            "release lock", "close lock" }));
+		EXPECT_EQ(entries_of(memory.own), (std::vector<addrlib_writer::Entry> { { 5, 500 }, { 7, 700 }, { 9, 900 } }));
+		EXPECT_EQ(database.id2offset(9), 900u);
+		EXPECT_TRUE(memory.table_open);
+		expect_released();
+	}
+
+	TEST_F(SharedTableLoading, WaitsForALockAnotherCopyHoldsAndSaysSo)
+	{
+		memory.waits = { Wait::timed_out, Wait::taken };
+
+		ASSERT_TRUE(load_good_file());
+
+		EXPECT_EQ(memory.calls, taken_and({ "take lock within 10000 ms", "attach " + kTable + " of " + kSize,
+		                            "create " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(log.lines(), (std::vector<std::string> { "info: Waiting up to 10 seconds for the lock " + kLock +
+		                                                   ": another running copy of the game is loading the "
+		                                                   "address library" }));
+	}
+
+	TEST_F(SharedTableLoading, AnAbandonedLocksTableIsDecodedAgainIntoTheSameMappingWithOneWarning)
+	{
+		memory.waits = { Wait::abandoned };
+		memory.made_name = { kTable.begin(), kTable.end() };
+		memory.made = { { 1, 0x1000 }, { 0, 0 }, { 0, 0 } };  // left unfinished
+
+		ASSERT_TRUE(load_good_file());
+
+		EXPECT_EQ(memory.calls, taken_and({ "create " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(entries_of(memory.made), (std::vector<addrlib_writer::Entry> { { 5, 500 }, { 7, 700 }, { 9, 900 } }));
+		EXPECT_TRUE(memory.own.empty());
+		EXPECT_EQ(log.lines(), (std::vector<std::string> { "warning: The lock " + kLock +
+		                                                   " was abandoned by a thread that ended while it loaded the "
+		                                                   "address library: the shared table is decoded from the "
+		                                                   "file again" }));
+		EXPECT_EQ(database.id2offset(5), 500u);
+	}
+
+	struct FailureCase
+	{
+		const char* what;
+		std::string bytes;
+		std::deque<Wait> waits;
+		bool refuse_lock;
+		bool refuse_creation;
+		std::string message;
+		const char* file;
+		std::vector<std::string> calls;
+	};
+
+	TEST_F(SharedTableLoading, AFailureLeavesNoLockAndNoMappingAndNamesItsCheck)
+	{
+		const auto good = addrlib_writer::file_bytes({}, kEntries);
+		addrlib_writer::Header old_version;
+		old_version.version = { 1, 10, 30, 0 };
+		const auto created = "create " + kTable + " of " + kSize;
+		const auto attach = "attach " + kTable + " of " + kSize;
+		const auto waited = "Waited 10 seconds in vain for the lock " + kLock +
+		                    ": another running copy of the game is still loading the address library.\nClose the "
+		                    "other copy of the game (it may be showing a message), then start the game again.";
+		const FailureCase cases[] = {
+			{ "another version", addrlib_writer::file_bytes(old_version, kEntries), {}, false, false,
+			    "Address library version mismatch.\nRead-in: 1.10.30.0", "REL/id_database.cpp", { "close table" } },
+			{ "lock refused", good, {}, true, false, "failed to create shared mapping", "REL/shared_table_lock.cpp",
+			    { "open lock " + kLock, "close table" } },
+			{ "lock held past the limit", good, { Wait::timed_out, Wait::timed_out }, false, false, waited,
+			    "REL/shared_table_lock.cpp", taken_and({ "take lock within 10000 ms", "close lock", "close table" }) },
+			{ "lock wait failed", good, { Wait::failed }, false, false, "failed to create shared mapping",
+			    "REL/shared_table_lock.cpp", taken_and({ "close lock", "close table" }) },
+			{ "mapping refused", good, {}, false, true, "failed to create shared mapping", "REL/id_database.cpp",
+			    taken_and({ attach, created, "close table", "release lock", "close lock" }) },
+			{ "records cut short", good.substr(0, good.size() - 2), {}, false, false, "", "REL/id_database.cpp",
+			    taken_and({ attach, created, "close table", "release lock", "close lock" }) },
+			{ "id code 8", addrlib_writer::header_bytes({}, 2) + addrlib_writer::record_bytes(0x00, 1, 2) + "\x18"s, {},
+			    false, false, "unhandled type", "REL/address_library.cpp",
+			    taken_and({ "attach " + kTable + " of 32", "create " + kTable + " of 32", "close table", "release lock",
+			        "close lock" }) },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.what);
+			FakeSharedTable memory;
+			memory.waits = c.waits;
+			memory.refuse_lock = c.refuse_lock;
+			memory.refuse_creation = c.refuse_creation;
+			REL::IDDatabase database { memory, game };
+			const auto path = addrlib_files::write(c.bytes);
+
+			const auto loaded = database.load_file(path, kGame, database::Platform::steam);
+
+			ASSERT_FALSE(loaded);
+			const auto message =
+			    c.message.empty() ? addrlib_files::not_the_library(path.string(), "1.10.31.0", "Steam") : c.message;
+			EXPECT_EQ(loaded.error().message, message);
+			EXPECT_STREQ(loaded.error().site.file_name(), c.file);
+			EXPECT_EQ(memory.calls, c.calls);
+			EXPECT_FALSE(memory.lock_held);
+			EXPECT_FALSE(memory.lock_open);
+			EXPECT_FALSE(memory.table_open);
+			EXPECT_THROW(database.id2offset(1), FatalReport) << "a failed load is not a table";
+		}
+	}
+
+	TEST_F(SharedTableLoading, AnIdTheTableLacksIsReported)
+	{
+		ASSERT_TRUE(load_good_file());
+		try {
+			database.id2offset(6);
+			ADD_FAILURE() << "no report";
+		} catch (const FatalReport& report) {
+			EXPECT_EQ(std::string { report.what() },
+			    "Failed to find the id within the address library: 6\nCompiled IDDatabase version: 2\nThis means this "
+			    "script extender plugin is incompatible with the address library for this version of the game, and "
+			    "thus does not support it.");
+		}
+	}
+}
