@@ -1,10 +1,10 @@
 #include "REL/id_database.h"
 #include "REL/shared_table_name.h"
-#include "support/throwing_report.h"
 #include "tests/native/addrlib_files.h"
 #include "tests/native/fake_shared_table.h"
 #include "tests/support/addrlib_writer.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/throwing_report.h"
 
 #include <gtest/gtest.h>
 
