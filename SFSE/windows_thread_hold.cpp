@@ -112,7 +112,6 @@ namespace SFSE
 		if (!next_thread) {
 			return walk_system_list();
 		}
-		const auto self = GetCurrentThreadId();
 		bool took = false;
 		const auto last = std::ranges::find_if(threads_.rbegin(), threads_.rend(), &Held::suspended);
 		HANDLE current = last == threads_.rend() ? nullptr : last->handle;
@@ -132,7 +131,7 @@ namespace SFSE
 			}
 			current = next;
 			const auto id = GetThreadId(next);
-			current_taken = id != self && id != watch_.thread_id() && !known(id) && take(next, id);
+			current_taken = !own(id) && !known(id) && take(next, id);
 			took = took || current_taken;
 		}
 	}
@@ -156,16 +155,15 @@ namespace SFSE
 			listing_trouble_ = { "NtQuerySystemInformation", static_cast<std::uint32_t>(status) };
 			return false;
 		}
-		const auto own = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentProcessId()));
-		const auto self = GetCurrentThreadId();
+		const auto this_process = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentProcessId()));
 		bool took = false;
 		for (auto at = system_list_.data();;) {
 			const auto process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
-			if (process->UniqueProcessId == own) {
+			if (process->UniqueProcessId == this_process) {
 				const auto threads = reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(process + 1);
 				for (ULONG t = 0; t < process->NumberOfThreads; ++t) {
 					const auto id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(threads[t].ClientId.UniqueThread));
-					if (id == self || id == watch_.thread_id() || known(id)) {
+					if (own(id) || known(id)) {
 						continue;
 					}
 					if (const auto handle = OpenThread(kRights, FALSE, id)) {
@@ -185,6 +183,12 @@ namespace SFSE
 			}
 			at += process->NextEntryOffset;
 		}
+	}
+
+	bool ThreadHold::own(DWORD id) const
+	{
+		return id == GetCurrentThreadId() || id == watch_.thread_id() ||
+		       std::ranges::any_of(readers_, [&](const auto& reader) { return reader.thread_id() == id; });
 	}
 
 	bool ThreadHold::known(DWORD id)
@@ -234,7 +238,17 @@ namespace SFSE
 		}
 		thread.placed = true;
 		for (int tries = 1;; ++tries) {
-			thread.inside = call_at(thread.handle);
+			const auto inside = call_at(thread.handle);
+			if (!inside) {
+				thread.inside = -1;
+				// One that has never run cannot be inside a call.
+				const auto ran = ask(ContextReader::Question::run_time, thread.handle);
+				if (!ran.came || !ran.known || ran.value) {
+					note_trouble(thread.id, "GetThreadContext", WAIT_TIMEOUT);
+				}
+				return;
+			}
+			thread.inside = *inside;
 			// A held thread whose place cannot be read stays held: no code runs into a call's middle.
 			if (thread.inside < 0 || tries == kTriesToLeaveTheCalls) {
 				return;
@@ -252,19 +266,33 @@ namespace SFSE
 		}
 	}
 
-	// The call the held thread is inside of, or -1; reading its context also waits for it to stop.
-	std::int32_t ThreadHold::call_at(HANDLE handle) const
+	// The call the held thread is inside of, or -1; none if its place did not come in time.
+	// Reading its context also waits for it to stop.
+	std::optional<std::int32_t> ThreadHold::call_at(HANDLE handle)
 	{
-		CONTEXT context {};
-		context.ContextFlags = CONTEXT_CONTROL;
-		if (GetThreadContext(handle, &context)) {
+		const auto read = ask(ContextReader::Question::instruction, handle);
+		if (!read.came) {
+			return std::nullopt;
+		}
+		if (read.known) {
 			for (std::size_t i = 0; i < calls_.size(); ++i) {
-				if (inside_call(context.Rip, calls_[i].site)) {
+				if (inside_call(read.value, calls_[i].site)) {
 					return static_cast<std::int32_t>(i);
 				}
 			}
 		}
 		return -1;
+	}
+
+	// Asks the first reader that is not waiting for an earlier answer; none comes when all are.
+	ContextReader::Answer ThreadHold::ask(ContextReader::Question question, HANDLE handle)
+	{
+		for (auto& reader : readers_) {
+			if (reader.ready()) {
+				return reader.ask(question, handle);
+			}
+		}
+		return {};
 	}
 
 	void ThreadHold::note_trouble(DWORD id, const char* step, DWORD error)

@@ -2,10 +2,12 @@
 // Holds every other thread of the process still, each outside the calls about to
 // be written, so that none runs a half-written call.
 #include "SFSE/trampoline_memory.h"
+#include "SFSE/windows_context_reader.h"
 #include "SFSE/windows_hold_watch.h"
 
 #include <windows.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,14 +47,18 @@ namespace SFSE
 
 		bool walk();
 		bool walk_system_list();
+		bool own(DWORD id) const;
 		bool known(DWORD id);
 		bool take(HANDLE handle, DWORD id);
 		void suspend(Held& thread);
 		void place(Held& thread);
-		std::int32_t call_at(HANDLE handle) const;
+		std::optional<std::int32_t> call_at(HANDLE handle);
+		ContextReader::Answer ask(ContextReader::Question question, HANDLE handle);
 		void note_trouble(DWORD id, const char* step, DWORD error);
 
-		HoldWatch watch_;  // started before the threads are listed, so it is never held
+		// Started before the threads are listed, so they are never held.
+		HoldWatch watch_;
+		std::array<ContextReader, 2> readers_;  // a second for when the first waits for good
 		std::span<const TrampolineMemory::SiteCall> calls_;
 		std::vector<Held> threads_;
 		std::vector<TrampolineMemory::ThreadTrouble> troubles_;

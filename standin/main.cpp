@@ -26,6 +26,9 @@
 //   --watch-hold           record the plugin's instruction cache flushes and the stand-in's threads
 //                          that ran on across them, and which are still held after the messages
 //   --failing-context      with --watch-hold: the plugin's GetThreadContext always fails
+//   --unanswered-context=unstarted|started
+//                          with --watch-hold: the plugin's GetThreadContext waits until the end for
+//                          one thread, one that was made but never started, or one that has run
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --thread-inside=N      a suspended thread whose next instruction lies inside site N's call
@@ -73,6 +76,7 @@ namespace
 		bool catch_patcher = false;
 		bool watch_hold = false;
 		bool failing_context = false;
+		std::optional<bool> unanswered_started;
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
@@ -157,6 +161,8 @@ namespace
 				options.watch_hold = true;
 			} else if (key == "--failing-context") {
 				options.failing_context = true;
+			} else if (key == "--unanswered-context" && (value == "unstarted" || value == "started")) {
+				options.unanswered_started = value == "started";
 			} else if (key == "--thread-inside") {
 				options.thread_inside = std::stoi(value);
 			} else if (key == "--break-site") {
@@ -281,6 +287,9 @@ namespace
 		}
 		if (options.catch_patcher) {
 			threads::catch_patcher_at_hold();
+		}
+		if (options.unanswered_started) {
+			threads::start_unanswered(*options.unanswered_started);
 		}
 	}
 

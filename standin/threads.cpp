@@ -32,10 +32,15 @@ namespace threads
 		const HANDLE catching = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 		const HANDLE caught = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
+		HANDLE unstarted_thread = nullptr;
+		DWORD unanswered_id = 0;
+
+		using ContextFunction = BOOL(WINAPI*)(HANDLE, CONTEXT*);
 		using FlushFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, SIZE_T);
 		using SuspendFunction = DWORD(WINAPI*)(HANDLE);
 		FlushFunction real_flush = nullptr;
 		SuspendFunction real_suspend = nullptr;
+		ContextFunction real_context = nullptr;
 
 		void keep(HANDLE thread)
 		{
@@ -135,6 +140,33 @@ namespace threads
 		{
 			SetLastError(ERROR_ACCESS_DENIED);
 			return FALSE;
+		}
+
+		BOOL WINAPI unanswered_context(HANDLE thread, CONTEXT* context)
+		{
+			if (GetThreadId(thread) != unanswered_id) {
+				return real_context(thread, context);
+			}
+			WaitForSingleObject(stopping, INFINITE);
+			SetLastError(ERROR_INVALID_HANDLE);  // the plugin has long closed it
+			return FALSE;
+		}
+
+		bool has_run(HANDLE thread)
+		{
+			FILETIME created {}, exited {}, kernel {}, user {};
+			GetThreadTimes(thread, &created, &exited, &kernel, &user);
+			return kernel.dwLowDateTime || kernel.dwHighDateTime || user.dwLowDateTime || user.dwHighDateTime;
+		}
+
+		// Runs until the system counts its run time, then waits until stop.
+		DWORD WINAPI run_then_wait(void* has_run_event)
+		{
+			while (!has_run(GetCurrentThread())) {
+			}
+			SetEvent(has_run_event);
+			WaitForSingleObject(stopping, INFINITE);
+			return 0;
 		}
 
 		DWORD WINAPI catch_patcher(void*)
@@ -261,12 +293,30 @@ namespace threads
 		transcript::note("catcher thread {}", GetThreadId(start(catch_patcher)));
 	}
 
+	void start_unanswered(bool started)
+	{
+		if (started) {
+			const auto ran = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+			unanswered_id = GetThreadId(start(run_then_wait, ran));
+			WaitForSingleObject(ran, INFINITE);
+			CloseHandle(ran);
+		} else {
+			// Not among the stand-in's threads: it stays suspended past the messages by design.
+			unstarted_thread = CreateThread(
+			    nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, &unanswered_id);
+		}
+		transcript::note("unanswered thread {}", unanswered_id);
+	}
+
 	void watch_hold(HMODULE plugin, bool failing)
 	{
 		real_suspend = &SuspendThread;
+		real_context = &GetThreadContext;
 		real_flush = replace(plugin, "FlushInstructionCache", &recording_flush);
 		if (failing) {
 			replace(plugin, "GetThreadContext", &failing_context);
+		} else if (unanswered_id) {
+			replace(plugin, "GetThreadContext", &unanswered_context);
 		}
 		if (ending_thread || patcher) {
 			replace(plugin, "SuspendThread", &first_suspend);
@@ -301,6 +351,11 @@ namespace threads
 		SetEvent(stopping);
 		SetEvent(ending);
 		SetEvent(catching);
+		if (unstarted_thread) {
+			ResumeThread(unstarted_thread);
+			WaitForSingleObject(unstarted_thread, INFINITE);
+			CloseHandle(unstarted_thread);
+		}
 		for (int i = 0; i < own_count.load(); ++i) {
 			WaitForSingleObject(own[i], INFINITE);
 			CloseHandle(own[i]);

@@ -19,6 +19,11 @@ namespace threads
 	// plugin's thread (the calling one) and never resumes it: two suspenders caught in each other.
 	void catch_patcher_at_hold();
 
+	// A thread whose context the plugin's GetThreadContext waits for until stop, as Wine's
+	// does for a thread that was made but not started yet: one that never runs until then,
+	// or one that has run.
+	void start_unanswered(bool started);
+
 	// Points the plugin's imports of FlushInstructionCache (and, if asked, GetThreadContext
 	// at a function that fails) at the stand-in, which records every flush and the threads
 	// of its own that were not held when it came.

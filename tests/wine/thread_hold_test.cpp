@@ -130,3 +130,40 @@ TEST(ThreadHold, APatchingThreadThatAnotherThreadKeepsSuspendedIsLetGoAndSaysSo)
 	    << seen[0];
 	EXPECT_EQ(summary(run), "info: 7 of 7 call sites patched") << run.log;
 }
+
+// Under Wine, GetThreadContext waits for good on a thread that was made but has not
+// started; the stand-in's import of it waits until the end for one thread.
+struct UnansweredContext
+{
+	const wchar_t* thread;
+	bool named;  // only one that has run can be inside a call
+};
+
+class ThreadHoldUnanswered : public testing::TestWithParam<UnansweredContext>
+{
+};
+
+TEST_P(ThreadHoldUnanswered, MessageZeroEndsAndOnlyAThreadThatHasRunIsNamed)
+{
+	const auto run = watched({ L"--idle=20", std::wstring { L"--unanswered-context=" } + GetParam().thread });
+	const auto id = run.after("unanswered thread ");
+	ASSERT_FALSE(id.empty());
+	EXPECT_EQ(run.after("ran on while flushed: "), "none");
+	EXPECT_EQ(run.after("held after the messages: "), "none");
+	if (!GetParam().named) {
+		expect_complete_hold(run);
+		return;
+	}
+	EXPECT_EQ(warnings(run),
+	    (std::vector<std::string> {
+	        fmt::format("warning: GetThreadContext failed with code: 0x00000102 for thread {}; it ran on while calls "
+	                    "were written",
+	            id),
+	        fmt::format("warning: 7 of 7 call sites patched, but 1 thread ran on while they were written: {}", id) }))
+	    << run.log;
+	EXPECT_EQ(summary(run), warnings(run).back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadHoldUnanswered,
+    testing::Values(UnansweredContext { L"unstarted", false }, UnansweredContext { L"started", true }),
+    [](const auto& info) { return info.param.named ? "Started" : "Unstarted"; });
