@@ -1,5 +1,5 @@
 #include "SFSE/trampoline.h"
-#include "SFSE/windows_trampoline_memory.h"
+#include "SFSE/trampoline_memory_windows.h"
 
 namespace SFSE
 {

@@ -112,8 +112,9 @@ namespace SFSE
 			writes.push_back({ stub, {} });
 			const auto previous = memory_.make_writable(site, sizeof(CallPatch));
 			if (!previous) {
-				writes.back().refusal = fmt::format("VirtualProtect failed with code: 0x{:08X}", memory_.last_error());
-				vlog::error("{}; the call at 0x{:X} stays unpatched", writes.back().refusal, site);
+				writes.back().written =
+				    fail(fmt::format("VirtualProtect failed with code: 0x{:08X}", memory_.last_error()));
+				vlog::error("{}; the call at 0x{:X} stays unpatched", writes.back().written.error().message, site);
 				continue;
 			}
 			patches.push_back({ site, { opcode, *displacement } });
@@ -152,9 +153,9 @@ namespace SFSE
 		}
 		for (std::size_t p = 0; p < patches.size(); ++p) {
 			if (const auto thread = write.thread_inside[p]) {
-				auto& refusal = writes[patched[p]].refusal;
-				refusal = fmt::format("thread {} stayed inside the call", thread);
-				vlog::error("{}; the call at 0x{:X} stays unpatched", refusal, patches[p].site);
+				auto& written = writes[patched[p]].written;
+				written = fail(fmt::format("thread {} stayed inside the call", thread));
+				vlog::error("{}; the call at 0x{:X} stays unpatched", written.error().message, patches[p].site);
 			}
 		}
 		return writes;

@@ -3,6 +3,7 @@
 // destination gets one 14-byte absolute jump in it, and 5-byte calls in the
 // game's code are pointed at those jumps. Used from one thread at a time.
 #include "SFSE/trampoline_memory.h"
+#include "support/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ namespace SFSE
 		struct BranchWrite
 		{
 			std::uintptr_t stub;
-			std::string refusal;  // why the site kept its bytes; empty once it reaches the stub
+			Result<void> written;  // done once the site reaches the stub, else why it kept its bytes
 		};
 		struct CallWrite : BranchWrite
 		{

@@ -102,12 +102,12 @@ namespace
 		for (std::size_t i = 0; i < calls.size(); ++i) {
 			const auto& where = kSites[i].where;
 			const auto& write = writes.calls[i];
-			if (write.refusal.empty()) {
+			if (write.written) {
 				++patched;
 				vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", i + 1, where.id,
 				    where.offset, calls[i].site, write.previous, write.stub, calls[i].destination);
 			} else {
-				refusals += fmt::format("; site {}: {}", i + 1, write.refusal);
+				refusals += fmt::format("; site {}: {}", i + 1, write.written.error().message);
 			}
 		}
 		const auto summary = patch_summary(patched, calls.size(), writes.ran_on, refusals);

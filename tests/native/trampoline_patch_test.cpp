@@ -100,7 +100,9 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 	const auto before = bytes_at(site());
 	const auto write = trampoline.write_call5(site(), kDestination);
 	EXPECT_EQ(write.previous, site() + 0x15);
-	EXPECT_EQ(write.refusal, "VirtualProtect failed with code: 0x000001E7");
+	ASSERT_FALSE(write.written);
+	EXPECT_EQ(write.written.error().message, "VirtualProtect failed with code: 0x000001E7");
+	EXPECT_STREQ(write.written.error().site.file_name(), "SFSE/trampoline.cpp");
 	EXPECT_EQ(bytes_at(site()), before);
 	EXPECT_TRUE(memory.flushes.empty());
 	EXPECT_EQ(log.lines().back(),
@@ -116,7 +118,7 @@ TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedNamedAndTheSiteIsStillPatched)
 	LogCapture log;
 	const SFSE::Trampoline::Call call { site(), kDestination };
 	const auto writes = trampoline.write_calls5({ &call, 1 });
-	EXPECT_EQ(writes.calls.front().refusal, "");
+	EXPECT_TRUE(writes.calls.front().written);
 	EXPECT_EQ(writes.calls.front().stub, stub());
 	EXPECT_EQ(bytes_at(site())[1], static_cast<unsigned char>(stub() - (site() + 5)));
 	EXPECT_EQ(writes.ran_on.threads, (std::vector<std::uint32_t> { 1204, 1208, 1212 }));
@@ -159,9 +161,11 @@ TEST_F(TrampolinePatch, AThreadThatStaysInsideOneCallKeepsOnlyThatSiteUnpatched)
 	for (std::size_t n = 0; n < 3; ++n) {
 		EXPECT_EQ(writes[n].previous, at(n) + 5 + n + 1) << n;
 	}
-	EXPECT_EQ(writes[0].refusal, "");
-	EXPECT_EQ(writes[1].refusal, "thread 4321 stayed inside the call");
-	EXPECT_EQ(writes[2].refusal, "");
+	EXPECT_TRUE(writes[0].written);
+	ASSERT_FALSE(writes[1].written);
+	EXPECT_EQ(writes[1].written.error().message, "thread 4321 stayed inside the call");
+	EXPECT_STREQ(writes[1].written.error().site.file_name(), "SFSE/trampoline.cpp");
+	EXPECT_TRUE(writes[2].written);
 	EXPECT_EQ(bytes_at(at(1)), (std::array<unsigned char, 5> { 0xE8, 2, 0, 0, 0 }));
 	EXPECT_EQ(at(2) + 5 + std::bit_cast<std::int32_t>(std::array { code[11], code[12], code[13], code[14] }), stub());
 	EXPECT_EQ(log.lines().back(),

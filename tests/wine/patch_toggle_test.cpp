@@ -3,7 +3,7 @@
 // the call's displacement lies against a cache line.
 #include "SFSE/branch_layout.h"
 #include "SFSE/trampoline.h"
-#include "SFSE/windows_trampoline_memory.h"
+#include "SFSE/trampoline_memory_windows.h"
 #include "tests/support/calling_function.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "SFSE/api.h"
 #include "SFSE/branch_layout.h"
 #include "SFSE/trampoline.h"
-#include "SFSE/windows_trampoline_memory.h"
+#include "SFSE/trampoline_memory_windows.h"
 #include "tests/support/calling_function.h"
 #include "tests/support/log_capture.h"
 

@@ -1,4 +1,4 @@
-#include "SFSE/windows_context_reader.h"
+#include "SFSE/context_reader_windows.h"
 
 #include <initializer_list>
 

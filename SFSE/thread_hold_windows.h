@@ -1,9 +1,9 @@
 #pragma once
 // Holds every other thread of the process still, each outside the calls about to
 // be written, so that none runs a half-written call.
+#include "SFSE/context_reader_windows.h"
+#include "SFSE/hold_watch_windows.h"
 #include "SFSE/trampoline_memory.h"
-#include "SFSE/windows_context_reader.h"
-#include "SFSE/windows_hold_watch.h"
 
 #include <windows.h>
 

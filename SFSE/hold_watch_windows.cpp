@@ -1,4 +1,4 @@
-#include "SFSE/windows_hold_watch.h"
+#include "SFSE/hold_watch_windows.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "SFSE/windows_thread_hold.h"
+#include "SFSE/thread_hold_windows.h"
 
 #include <winternl.h>
 

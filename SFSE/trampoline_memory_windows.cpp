@@ -1,7 +1,7 @@
-#include "SFSE/windows_trampoline_memory.h"
+#include "SFSE/trampoline_memory_windows.h"
 
 #include "REL/module.h"
-#include "SFSE/windows_thread_hold.h"
+#include "SFSE/thread_hold_windows.h"
 
 #include <windows.h>
 
