@@ -175,9 +175,9 @@ namespace
 	// The stand-in's library decoded and sorted, as the plugin shares it.
 	Entries decoded_table(const std::string& bytes)
 	{
-		REL::database::memory_source source { bytes };
+		REL::database::MemorySource source { bytes };
 		REL::database::istream_t in { source };
-		REL::database::owned_table read;
+		REL::database::OwnedTable read;
 		EXPECT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 		return entries_of(read.table);
 	}

@@ -372,10 +372,10 @@ TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
 	const auto path = game.write_address_library();
 	EXPECT_EQ(path, game.plugins() / "versionlib-1-10-31-0.bin");
 
-	REL::database::file_source file;
+	REL::database::FileSource file;
 	ASSERT_TRUE(file.open(path).ok());
 	REL::database::istream_t in { file };
-	REL::database::owned_table read;
+	REL::database::OwnedTable read;
 	ASSERT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 	EXPECT_EQ(read.header.version, (REL::Version { 1, 10, 31, 0 }));
 	EXPECT_FALSE(read.in_order) << "the sites in their own order, so the plugin sorts them";
