@@ -194,7 +194,7 @@ namespace DKUtil::Config::detail
 
 	void Ini::warn_misspelt(const MisspeltKey& misspelt)
 	{
-		vlog::write(vlog::level::warn, std::source_location::current(),
+		vlog::write(vlog::Level::warn, std::source_location::current(),
 		    fmt::format("DKU_C: Parser#{}: {} {} in {} is not applied: letter case counts in keys. Write it as {}.",
 		        id_, misspelt.key,
 		        misspelt.section.empty() ? "before any section" : fmt::format("under [{}]", misspelt.section),
