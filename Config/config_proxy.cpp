@@ -12,7 +12,7 @@ namespace DKUtil::Config::detail
 {
 	namespace
 	{
-		std::uint32_t next_parser_id() noexcept
+		std::uint32_t NextParserId() noexcept
 		{
 			static std::atomic<std::uint32_t> counter { 0 };
 			return counter++;
@@ -20,7 +20,7 @@ namespace DKUtil::Config::detail
 	}
 
 	ConfigProxy::ConfigProxy(std::string_view file_name) :
-	    id_(next_parser_id()),
+	    id_(NextParserId()),
 	    filepath_(fmt::format("{}\\{}", game_paths::kPluginsFolder, file_name)),
 	    parser_(std::make_unique<Ini>(id_, filepath_, map_))
 	{

@@ -16,7 +16,7 @@ namespace DKUtil::Config::detail
 	};
 
 	// The enumerator's own name, as the generate failure names it.
-	constexpr std::string_view to_enum_name(DataType type) noexcept
+	constexpr std::string_view ToEnumName(DataType type) noexcept
 	{
 		switch (type) {
 		case DataType::kBoolean: return "kBoolean";

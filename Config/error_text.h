@@ -6,5 +6,5 @@
 namespace DKUtil::Config::detail
 {
 	// The C runtime's text for an errno value, cut to fit the buffer.
-	void error_text(int error, std::span<char> buffer) noexcept;
+	void ErrorText(int error, std::span<char> buffer) noexcept;
 }

@@ -4,7 +4,7 @@
 
 namespace DKUtil::Config::detail
 {
-	void error_text(int error, std::span<char> buffer) noexcept
+	void ErrorText(int error, std::span<char> buffer) noexcept
 	{
 		strerror_s(buffer.data(), buffer.size(), error);
 	}

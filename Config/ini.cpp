@@ -24,36 +24,36 @@ namespace DKUtil::Config::detail
 	namespace
 	{
 		// The whole text is one value: "true, false" is no Boolean.
-		std::optional<bool> parse_boolean(std::string_view text)
+		std::optional<bool> ParseBoolean(std::string_view text)
 		{
-			if (text == "0" || equals_in_upper_case(text, "false")) {
+			if (text == "0" || EqualsInUpperCase(text, "false")) {
 				return false;
 			}
-			if (text == "1" || equals_in_upper_case(text, "true")) {
+			if (text == "1" || EqualsInUpperCase(text, "true")) {
 				return true;
 			}
 			return std::nullopt;
 		}
 
-		const char* boolean_text(bool value)
+		const char* BooleanText(bool value)
 		{
 			return value ? "true" : "false";
 		}
 
 		// The C runtime's text for the current errno, at most 71 characters.
-		std::string errno_text()
+		std::string ErrnoText()
 		{
 			std::array<char, 72> buffer {};
-			error_text(errno, buffer);
+			ErrorText(errno, buffer);
 			return buffer.data();
 		}
 
 		// The whole file, or why it cannot be read.
-		Result<std::string> read_file(const std::string& path)
+		Result<std::string> ReadSettingsFile(const std::string& path)
 		{
 			const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file { std::fopen(path.c_str(), "rb"), &std::fclose };
 			if (!file) {
-				return fail(errno_text());
+				return fail(ErrnoText());
 			}
 			std::string bytes;
 			char block[4096];
@@ -61,7 +61,7 @@ namespace DKUtil::Config::detail
 				bytes.append(block, got);
 			}
 			if (std::ferror(file.get())) {
-				return fail(errno_text());
+				return fail(ErrnoText());
 			}
 			return bytes;
 		}
@@ -70,7 +70,7 @@ namespace DKUtil::Config::detail
 		constexpr std::size_t kShownValueLength = 200;
 
 		// The value text is UTF-8, so it is cut between characters, never inside one.
-		std::string shown_value(std::string_view value)
+		std::string ShownValue(std::string_view value)
 		{
 			std::size_t characters = 0;
 			for (std::size_t i = 0; i < value.size(); ++i) {
@@ -100,8 +100,8 @@ namespace DKUtil::Config::detail
 	void Ini::Parse(const char* text)
 	{
 		ini_.SetUnicode(true);
-		if (const auto loaded = load(text); !loaded) {
-			report_load_failure(loaded.error().message);
+		if (const auto loaded = Load(text); !loaded) {
+			ReportLoadFailure(loaded.error().message);
 		}
 
 		IniStore::TNamesDepend sections;
@@ -120,7 +120,7 @@ namespace DKUtil::Config::detail
 					continue;
 				}
 				auto& setting = static_cast<Boolean&>(*binding->second.first);  // only Booleans can be bound
-				if (const auto parsed = parse_boolean(value)) {
+				if (const auto parsed = ParseBoolean(value)) {
 					setting.SetData(*parsed);
 				} else {
 					err_mismatch("Invalid bool input", key.pItem, "Boolean", value);
@@ -129,22 +129,22 @@ namespace DKUtil::Config::detail
 		}
 	}
 
-	Result<void> Ini::load(const char* text)
+	Result<void> Ini::Load(const char* text)
 	{
-		auto bytes = text ? Result<std::string> { std::string { text } } : read_file(filepath_);
+		auto bytes = text ? Result<std::string> { std::string { text } } : ReadSettingsFile(filepath_);
 		if (!bytes) {
 			return std::move(bytes).error();
 		}
-		const auto decoded = decode_ini_text(*bytes);
+		const auto decoded = DecodeIniText(*bytes);
 		if (!decoded) {
 			return decoded.error();
 		}
-		const auto checked = drop_misspelt_keys(*decoded, map_);
+		const auto checked = DropMisspeltKeys(*decoded, map_);
 		for (const auto& misspelt : checked.misspelt) {
-			warn_misspelt(misspelt);
+			WarnMisspelt(misspelt);
 		}
 		if (ini_.LoadData(checked.text) < 0) {
-			return fail(errno_text());
+			return fail(ErrnoText());
 		}
 		return {};
 	}
@@ -161,12 +161,11 @@ namespace DKUtil::Config::detail
 			const auto& [setting, section] = binding;
 			const std::string key_name { key };
 			const std::string section_name { section };
-			const auto value =
-			    boolean_text(static_cast<const Boolean&>(*setting).GetData());  // only Booleans are bound
+			const auto value = BooleanText(static_cast<const Boolean&>(*setting).GetData());  // only Booleans are bound
 			if (ini_.SetValue(section_name.c_str(), key_name.c_str(), value) < 0) {
 				report_error_prompt(fmt::format("DKU_C: Parser#{}: failed generating default value\nFile: {}\nKey: {}, "
 				                                "Section: {}Type: {}\nValue: {}",
-				    id_, filepath_, key, section, to_enum_name(setting->GetType()), value));
+				    id_, filepath_, key, section, ToEnumName(setting->GetType()), value));
 			}
 		}
 	}
@@ -175,7 +174,7 @@ namespace DKUtil::Config::detail
 	{
 		const std::string target { path.empty() ? std::string_view { filepath_ } : path };
 		if (ini_.SaveFile(target.c_str()) < 0) {
-			report_error_prompt(fmt::format("DKU_C: Parser#{}: Writing file failed!\n{}", id_, errno_text()));
+			report_error_prompt(fmt::format("DKU_C: Parser#{}: Writing file failed!\n{}", id_, ErrnoText()));
 		}
 	}
 
@@ -184,17 +183,17 @@ namespace DKUtil::Config::detail
 	{
 		report_error_prompt(
 		    fmt::format("DKU_C: Parser#{}: {}\nValue type mismatch!\nFile: {}\nKey: {}, Expected: {}, Value: {}", id_,
-		        reason, filepath_, key, expected, shown_value(value)));
+		        reason, filepath_, key, expected, ShownValue(value)));
 	}
 
-	void Ini::report_load_failure(std::string_view why, const std::source_location& site)
+	void Ini::ReportLoadFailure(std::string_view why, const std::source_location& site)
 	{
 		report_error_prompt(fmt::format("DKU_C: Parser#{}: Loading failed! -> {}\n{}", id_, filepath_, why), site);
 	}
 
-	void Ini::warn_misspelt(const MisspeltKey& misspelt)
+	void Ini::WarnMisspelt(const MisspeltKey& misspelt)
 	{
-		vlog::write(vlog::level::warn, std::source_location::current(),
+		vlog::write(vlog::Level::warn, std::source_location::current(),
 		    fmt::format("DKU_C: Parser#{}: {} {} in {} is not applied: letter case counts in keys. Write it as {}.",
 		        id_, misspelt.key,
 		        misspelt.section.empty() ? "before any section" : fmt::format("under [{}]", misspelt.section),

@@ -32,12 +32,12 @@ namespace DKUtil::Config::detail
 
 	private:
 		// The given text, or the file's, checked and handed to the store.
-		Result<void> load(const char* text);
+		Result<void> Load(const char* text);
 		// Reported from Parse, which names itself as the failing operation.
-		void report_load_failure(
+		void ReportLoadFailure(
 		    std::string_view why, const std::source_location& site = std::source_location::current());
 		// The store would merge such a key with the bound one, so it is left out and named.
-		void warn_misspelt(const MisspeltKey& misspelt);
+		void WarnMisspelt(const MisspeltKey& misspelt);
 
 		const std::uint32_t id_;
 		const std::string filepath_;

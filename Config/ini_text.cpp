@@ -12,12 +12,12 @@ namespace DKUtil::Config::detail
 	{
 		constexpr std::string_view kSaveAsUtf8 = "Save the file as UTF-8 text, then start the game again.";
 
-		Error nul_error(std::size_t offset, const std::source_location& site = std::source_location::current())
+		Error NulError(std::size_t offset, const std::source_location& site = std::source_location::current())
 		{
 			return fail(fmt::format("The file holds a NUL character at byte offset {}. {}", offset, kSaveAsUtf8), site);
 		}
 
-		void append_utf8(std::string& out, char32_t code)
+		void AppendUtf8(std::string& out, char32_t code)
 		{
 			if (code < 0x80) {
 				out += static_cast<char>(code);
@@ -36,7 +36,7 @@ namespace DKUtil::Config::detail
 			}
 		}
 
-		Result<std::string> from_utf16(std::string_view bytes, bool big_endian)
+		Result<std::string> FromUtf16(std::string_view bytes, bool big_endian)
 		{
 			const auto unit_at = [&](std::size_t offset) {
 				const auto first = static_cast<unsigned char>(bytes[offset]);
@@ -69,23 +69,23 @@ namespace DKUtil::Config::detail
 				} else if (unit >= 0xDC00 && unit <= 0xDFFF) {
 					return invalid(offset);
 				} else if (unit == 0) {
-					return nul_error(offset);
+					return NulError(offset);
 				}
-				append_utf8(text, code);
+				AppendUtf8(text, code);
 				offset += length;
 			}
 			return text;
 		}
 	}
 
-	Result<std::string> decode_ini_text(std::string_view bytes)
+	Result<std::string> DecodeIniText(std::string_view bytes)
 	{
 		if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-			return from_utf16(bytes, bytes[0] == '\xFE');
+			return FromUtf16(bytes, bytes[0] == '\xFE');
 		}
 		for (std::size_t offset = 0; offset < bytes.size();) {
 			if (bytes[offset] == '\0') {
-				return nul_error(offset);
+				return NulError(offset);
 			}
 			const auto length = utf8_length(bytes.substr(offset));
 			if (!length) {

@@ -12,5 +12,5 @@ namespace DKUtil::Config::detail
 	// Text after a UTF-16 byte-order mark (either byte order) is converted to
 	// UTF-8; any other bytes, with or without a UTF-8 byte-order mark, are
 	// checked to be UTF-8 and passed on unchanged.
-	Result<std::string> decode_ini_text(std::string_view bytes);
+	Result<std::string> DecodeIniText(std::string_view bytes);
 }

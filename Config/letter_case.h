@@ -6,7 +6,7 @@
 
 namespace DKUtil::Config::detail
 {
-	inline bool equals_in_upper_case(std::string_view text, std::string_view word)
+	inline bool EqualsInUpperCase(std::string_view text, std::string_view word)
 	{
 		return std::ranges::equal(text, word, [](char left, char right) {
 			return std::toupper(static_cast<unsigned char>(left)) == std::toupper(static_cast<unsigned char>(right));

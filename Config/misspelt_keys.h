@@ -26,5 +26,5 @@ namespace DKUtil::Config::detail
 	// comment nor a section header and holds "=". Removing the misspelt lines
 	// before the store sees them lets the exactly spelled key decide, whichever
 	// spelling comes first or last.
-	SpellingChecked drop_misspelt_keys(std::string_view text, const BindingMap& map);
+	SpellingChecked DropMisspeltKeys(std::string_view text, const BindingMap& map);
 }

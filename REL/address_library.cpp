@@ -43,7 +43,7 @@ namespace REL::database
 		}
 
 		// What a fault other than the reader's named checks is reported as.
-		[[gnu::cold]] Error not_the_library(const library_file& file, const std::source_location& loader)
+		[[gnu::cold]] Error not_the_library(const LibraryFile& file, const std::source_location& loader)
 		{
 			auto message = fmt::format(
 			    "Failed to locate an appropriate address library with the path: {}\nThis means you are either missing "
@@ -64,7 +64,7 @@ namespace REL::database
 		}
 
 		Result<void> read_header(
-		    istream_t& in, header_t& header, const library_file& file, const std::source_location& loader)
+		    istream_t& in, header_t& header, const LibraryFile& file, const std::source_location& loader)
 		{
 			const auto format = in.read<std::int32_t>();
 			if (in.ended()) {
@@ -157,7 +157,7 @@ namespace REL::database
 		// The records into the table, sorted by id unless they came in order. Kept
 		// apart from the reports' code, so that the loops' values stay in registers.
 		[[gnu::noinline]] Unpacked decode_records(
-		    istream_t& in, const header_t& header, std::span<id_offset_entry> table, table_destination& destination)
+		    istream_t& in, const header_t& header, std::span<id_offset_entry> table, TableDestination& destination)
 		{
 			bool in_order = false;
 			if (const auto unpacked = unpack_file(in, header, table, in_order); unpacked != Unpacked::done) {
@@ -171,7 +171,7 @@ namespace REL::database
 		}
 	}
 
-	Result<void> file_source::open(const std::filesystem::path& path)
+	Result<void> FileSource::open(const std::filesystem::path& path)
 	{
 		if (!file_.open(path, std::ios::in | std::ios::binary)) {
 			return fail("failed to open address library file");
@@ -185,13 +185,13 @@ namespace REL::database
 		return {};
 	}
 
-	std::size_t file_source::read(char* into, std::size_t count)
+	std::size_t FileSource::read(char* into, std::size_t count)
 	{
 		const auto got = file_.is_open() ? file_.sgetn(into, static_cast<std::streamsize>(count)) : 0;
 		return got > 0 ? static_cast<std::size_t>(got) : 0;
 	}
 
-	std::size_t memory_source::read(char* into, std::size_t count)
+	std::size_t MemorySource::read(char* into, std::size_t count)
 	{
 		const auto got = std::min(count, bytes_.size());
 		if (got > 0) {
@@ -201,7 +201,7 @@ namespace REL::database
 		return got;
 	}
 
-	istream_t::istream_t(byte_source& source) :
+	istream_t::istream_t(ByteSource& source) :
 	    source_(source),
 	    unread_(source.size()),
 	    block_(new char[kBlockSize + kTail]())
@@ -250,7 +250,7 @@ namespace REL::database
 	}
 
 	Result<void> read_library(
-	    istream_t& in, table_destination& destination, const library_file& file, const std::source_location& loader)
+	    istream_t& in, TableDestination& destination, const LibraryFile& file, const std::source_location& loader)
 	{
 		header_t header;
 		if (auto read = read_header(in, header, file, loader); !read) {
@@ -278,14 +278,14 @@ namespace REL::database
 		return not_the_library(file, loader);
 	}
 
-	Result<void> owned_table::on_header(const header_t& read)
+	Result<void> OwnedTable::on_header(const header_t& read)
 	{
 		header = read;
 		header_read = true;
 		return {};
 	}
 
-	Result<std::span<id_offset_entry>> owned_table::table_for(const header_t& read)
+	Result<std::span<id_offset_entry>> OwnedTable::table_for(const header_t& read)
 	{
 		table.resize(read.address_count);
 		return std::span { table };

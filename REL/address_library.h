@@ -38,7 +38,7 @@ namespace REL::database
 
 	// The library a reading is for, as its reports name it; the path in UTF-8, as
 	// the report reads its message.
-	struct library_file
+	struct LibraryFile
 	{
 		std::string_view path;
 		Version game;
@@ -46,10 +46,10 @@ namespace REL::database
 	};
 
 	// Where the reader's bytes come from.
-	class byte_source
+	class ByteSource
 	{
 	public:
-		virtual ~byte_source() = default;
+		virtual ~ByteSource() = default;
 		// All the bytes, read or not.
 		[[nodiscard]] virtual std::uint64_t size() const noexcept = 0;
 		// Copies up to count of the next bytes; how many, 0 once they end or cannot be read.
@@ -57,7 +57,7 @@ namespace REL::database
 	};
 
 	// A file's bytes, shared with any other reader or writer of the file.
-	class file_source final : public byte_source
+	class FileSource final : public ByteSource
 	{
 	public:
 		// A file whose size cannot be read is left without bytes, so reading it ends early.
@@ -71,10 +71,10 @@ namespace REL::database
 	};
 
 	// Bytes already in memory, which outlive the reader.
-	class memory_source final : public byte_source
+	class MemorySource final : public ByteSource
 	{
 	public:
-		explicit memory_source(std::string_view bytes) noexcept : bytes_(bytes), size_(bytes.size()) {}
+		explicit MemorySource(std::string_view bytes) noexcept : bytes_(bytes), size_(bytes.size()) {}
 		[[nodiscard]] std::uint64_t size() const noexcept override { return size_; }
 		std::size_t read(char* into, std::size_t count) override;
 
@@ -88,7 +88,7 @@ namespace REL::database
 	class istream_t
 	{
 	public:
-		explicit istream_t(byte_source& source);
+		explicit istream_t(ByteSource& source);
 
 		template <class T>
 		T read()
@@ -132,7 +132,7 @@ namespace REL::database
 		void read_slow(void* destination, std::size_t count);
 		bool refill();
 
-		byte_source& source_;
+		ByteSource& source_;
 		std::uint64_t unread_;  // in the source, past the block
 		std::unique_ptr<char[]> block_;
 		const char* next_ { nullptr };
@@ -151,7 +151,7 @@ namespace REL::database
 
 	// What read_library decodes into. In file order it is told the header, asked
 	// for the table and told how the ids came.
-	class table_destination
+	class TableDestination
 	{
 	public:
 		// The header, read in full and of this format, before its count is checked;
@@ -166,12 +166,12 @@ namespace REL::database
 		virtual void on_decoded(bool) {}
 
 	protected:
-		~table_destination() = default;
+		~TableDestination() = default;
 	};
 
 	// A table of its own in memory, with all that was read for it: what the
 	// inspector and the tests keep of a reading.
-	struct owned_table final : table_destination
+	struct OwnedTable final : TableDestination
 	{
 		header_t header;
 		bool header_read = false;
@@ -190,7 +190,7 @@ namespace REL::database
 	// Its own checks name themselves for an unsupported format and an unhandled
 	// type; any other fault means this is not the file for the game, told at the
 	// loader's site with the file's path, the game version and the platform.
-	Result<void> read_library(istream_t& in, table_destination& destination, const library_file& file,
+	Result<void> read_library(istream_t& in, TableDestination& destination, const LibraryFile& file,
 	    const std::source_location& loader = std::source_location::current());
 
 	// The entry with exactly this id in a table sorted by id, or null: no lock, no allocation.

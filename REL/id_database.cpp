@@ -18,7 +18,7 @@ namespace REL
 		// The table another plugin shared, or this file's, decoded into the shared
 		// mapping, both under the named lock. Whatever stops the reading leaves the
 		// unfinished mapping closed and then the lock released, before it is reported.
-		struct SharedTable final : database::table_destination
+		struct SharedTable final : database::TableDestination
 		{
 			SharedTableMemory& memory;
 			const Version& version;
@@ -134,7 +134,7 @@ namespace REL
 	Result<void> IDDatabase::load_file(
 	    const std::filesystem::path& path, const Version& version, database::Platform platform)
 	{
-		database::file_source source;
+		database::FileSource source;
 		if (auto opened = source.open(path); !opened) {
 			return opened;
 		}

@@ -72,7 +72,7 @@ namespace
 	}
 
 	// The table in fresh memory, not set to zero, as a new shared mapping's pages are untouched.
-	struct FreshTable final : REL::database::table_destination
+	struct FreshTable final : REL::database::TableDestination
 	{
 		std::unique_ptr<id_offset_entry[]> table;
 		std::span<id_offset_entry> view;
@@ -88,7 +88,7 @@ namespace
 	// What the first id2offset does, less the shared mapping.
 	std::uint64_t plugin_first_lookup(const fs::path& path, std::uint64_t id)
 	{
-		REL::database::file_source file;
+		REL::database::FileSource file;
 		if (!file.open(path).ok()) {
 			std::abort();
 		}

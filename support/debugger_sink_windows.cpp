@@ -7,7 +7,7 @@
 
 namespace
 {
-	class debugger_sink final : public spdlog::sinks::msvc_sink<std::mutex>
+	class DebuggerSink final : public spdlog::sinks::msvc_sink<std::mutex>
 	{
 	protected:
 		void sink_it_(const spdlog::details::log_msg& message) override
@@ -21,5 +21,5 @@ namespace
 
 std::shared_ptr<spdlog::sinks::sink> make_debugger_sink()
 {
-	return std::make_shared<debugger_sink>();
+	return std::make_shared<DebuggerSink>();
 }

@@ -11,10 +11,10 @@
 
 namespace vlog
 {
-	template <level L, class... Args>
-	struct statement
+	template <Level L, class... Args>
+	struct Statement
 	{
-		statement(fmt::format_string<Args...> format, Args&&... args,
+		Statement(fmt::format_string<Args...> format, Args&&... args,
 		    const std::source_location& site = std::source_location::current()) noexcept
 		{
 			if (!enabled(L)) {
@@ -31,33 +31,33 @@ namespace vlog
 	// One class per level rather than alias templates: clang 16 deduces no
 	// arguments through an alias.
 	template <class... Args>
-	struct debug : statement<level::debug, Args...>
+	struct debug : Statement<Level::debug, Args...>
 	{
-		using statement<level::debug, Args...>::statement;
+		using Statement<Level::debug, Args...>::Statement;
 	};
 	template <class... Args>
 	debug(fmt::format_string<Args...>, Args&&...) -> debug<Args...>;
 
 	template <class... Args>
-	struct info : statement<level::info, Args...>
+	struct info : Statement<Level::info, Args...>
 	{
-		using statement<level::info, Args...>::statement;
+		using Statement<Level::info, Args...>::Statement;
 	};
 	template <class... Args>
 	info(fmt::format_string<Args...>, Args&&...) -> info<Args...>;
 
 	template <class... Args>
-	struct warn : statement<level::warn, Args...>
+	struct warn : Statement<Level::warn, Args...>
 	{
-		using statement<level::warn, Args...>::statement;
+		using Statement<Level::warn, Args...>::Statement;
 	};
 	template <class... Args>
 	warn(fmt::format_string<Args...>, Args&&...) -> warn<Args...>;
 
 	template <class... Args>
-	struct error : statement<level::err, Args...>
+	struct error : Statement<Level::err, Args...>
 	{
-		using statement<level::err, Args...>::statement;
+		using Statement<Level::err, Args...>::Statement;
 	};
 	template <class... Args>
 	error(fmt::format_string<Args...>, Args&&...) -> error<Args...>;

@@ -6,22 +6,22 @@ namespace vlog
 {
 	namespace
 	{
-		static_assert(static_cast<int>(level::trace) == spdlog::level::trace);
-		static_assert(static_cast<int>(level::critical) == spdlog::level::critical);
+		static_assert(static_cast<int>(Level::trace) == spdlog::level::trace);
+		static_assert(static_cast<int>(Level::critical) == spdlog::level::critical);
 
-		spdlog::level::level_enum to_spdlog(level lvl)
+		spdlog::level::level_enum to_spdlog(Level lvl)
 		{
 			return static_cast<spdlog::level::level_enum>(static_cast<int>(lvl));
 		}
 	}
 
-	bool enabled(level lvl) noexcept
+	bool enabled(Level lvl) noexcept
 	{
 		const auto logger = spdlog::default_logger_raw();
 		return logger && logger->should_log(to_spdlog(lvl));
 	}
 
-	void write(level lvl, const std::source_location& site, std::string_view message) noexcept
+	void write(Level lvl, const std::source_location& site, std::string_view message) noexcept
 	{
 		try {
 			if (const auto logger = spdlog::default_logger_raw()) {

@@ -5,7 +5,7 @@
 
 namespace vlog
 {
-	enum class level
+	enum class Level
 	{
 		trace,
 		debug,
@@ -15,6 +15,6 @@ namespace vlog
 		critical
 	};
 
-	bool enabled(level lvl) noexcept;
-	void write(level lvl, const std::source_location& site, std::string_view message) noexcept;
+	bool enabled(Level lvl) noexcept;
+	void write(Level lvl, const std::source_location& site, std::string_view message) noexcept;
 }

@@ -16,7 +16,7 @@ namespace
 
 void report_error_prompt(std::string_view detail, const std::source_location& site)
 {
-	vlog::write(vlog::level::critical, site, detail);
+	vlog::write(vlog::Level::critical, site, detail);
 	std::string body;
 	std::optional<std::wstring> wide;
 	try {

@@ -41,7 +41,7 @@ void report_and_terminate(std::string_view message, const std::source_location& 
 	const auto body = body_text(message, site);
 	const auto caption = caption_text();
 
-	vlog::write(vlog::level::critical, site, message);
+	vlog::write(vlog::Level::critical, site, message);
 	MessageBoxW(nullptr, body.c_str(), caption.empty() ? nullptr : caption.c_str(), MB_OK);
 
 	TerminateProcess(GetCurrentProcess(), 1);
@@ -50,7 +50,7 @@ void report_and_terminate(std::string_view message, const std::source_location& 
 
 void report_and_continue(std::string_view message, const std::source_location& site)
 {
-	vlog::write(vlog::level::err, site, message);
+	vlog::write(vlog::Level::err, site, message);
 	const auto body = utf8_to_wide(message).value_or(L"<character encoding error>");
 	const auto caption = caption_text();
 	MessageBoxW(nullptr, body.c_str(), caption.empty() ? nullptr : caption.c_str(), MB_OK);

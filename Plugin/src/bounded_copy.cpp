@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-int copy_bounded(char* destination, std::uint64_t size, std::string_view text) noexcept
+int CopyBounded(char* destination, std::uint64_t size, std::string_view text) noexcept
 {
 	if (!destination || size == 0) {
 		return EINVAL;

@@ -7,4 +7,4 @@
 // not fit leaves the destination empty and gives ERANGE; a null or zero-sized
 // destination gives EINVAL. Unlike the runtime's strcpy_s it never calls the
 // invalid-parameter handler, which would end the game.
-int copy_bounded(char* destination, std::uint64_t size, std::string_view text) noexcept;
+int CopyBounded(char* destination, std::uint64_t size, std::string_view text) noexcept;

@@ -22,7 +22,7 @@ namespace
 	    "Vortex, but still want to use this mod, set bMO2Compatibility in this mod's .ini file to true.";
 
 	// The report reads its message as UTF-8, so the paths go in as UTF-8 too.
-	std::string message_text(std::filesystem::path path)
+	std::string MessageText(std::filesystem::path path)
 	{
 		return wide_to_utf8(path.make_preferred().native()).value_or(std::string {});
 	}
@@ -42,7 +42,7 @@ void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site
 
 	const auto exists = path_exists(my_games_data);
 	if (!exists) {
-		vlog::warn("Could not tell whether {} exists ({}); taking it as absent", message_text(my_games_data),
+		vlog::warn("Could not tell whether {} exists ({}); taking it as absent", MessageText(my_games_data),
 		    exists.error().message);
 	}
 	if (!exists || !*exists) {
@@ -54,12 +54,12 @@ void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site
 	const auto same = same_folder(my_games_data, game_data);
 	if (same && *same) {
 		vlog::info(
-		    "{} and {} are one folder; nothing needs to move", message_text(my_games_data), message_text(game_data));
+		    "{} and {} are one folder; nothing needs to move", MessageText(my_games_data), MessageText(game_data));
 		return;
 	}
 	if (!same) {
 		vlog::warn("Could not tell whether {} and {} are one folder ({}); taking them as two",
-		    message_text(my_games_data), message_text(game_data), same.error().message);
+		    MessageText(my_games_data), MessageText(game_data), same.error().message);
 	}
-	report_and_terminate(fmt::format(kMessage, message_text(my_games_data), message_text(game_data)), site);
+	report_and_terminate(fmt::format(kMessage, MessageText(my_games_data), MessageText(game_data)), site);
 }

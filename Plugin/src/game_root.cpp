@@ -12,7 +12,7 @@
 
 namespace
 {
-	std::string& game_root_path() noexcept
+	std::string& StoredGameRootPath() noexcept
 	{
 		static std::string path;
 		return path;
@@ -20,7 +20,7 @@ namespace
 
 	// Without its install folder the plugin cannot build a single path.
 	template <class Text>
-	Text read_or_stop(std::optional<Text> directory, const std::source_location& site = std::source_location::current())
+	Text ReadOrStop(std::optional<Text> directory, const std::source_location& site = std::source_location::current())
 	{
 		if (!directory) {
 			report_and_terminate("Failed to read the current directory.", site);
@@ -28,7 +28,7 @@ namespace
 		return std::move(*directory);
 	}
 
-	void report_inactive(const std::wstring& folder)
+	void ReportInactive(const std::wstring& folder)
 	{
 		report_and_continue(fmt::format(
 		    "Vantrel is inactive.\n\nThe name of the game's install folder\n{}\nhas letters that the system's "
@@ -42,18 +42,18 @@ namespace
 
 const std::string& GameRootPath() noexcept
 {
-	return game_root_path();
+	return StoredGameRootPath();
 }
 
 bool CaptureGameRootPath()
 {
-	const auto narrow = read_or_stop(current_directory_narrow());
+	const auto narrow = ReadOrStop(current_directory_narrow());
 	// The narrow query puts "?" or a look-alike for each letter the code page lacks.
-	const auto wide = read_or_stop(current_directory_wide());
+	const auto wide = ReadOrStop(current_directory_wide());
 	if (file_text_to_wide(narrow) != wide) {
-		report_inactive(wide);
+		ReportInactive(wide);
 		return false;
 	}
-	game_root_path() = narrow + '\\';
+	StoredGameRootPath() = narrow + '\\';
 	return true;
 }

@@ -43,7 +43,7 @@ namespace
 	};
 
 	template <class Function>
-	void (*as_replacement(Function* function))()
+	void (*AsReplacement(Function* function))()
 	{
 		return reinterpret_cast<void (*)()>(function);
 	}
@@ -53,18 +53,18 @@ namespace
 		{ kCallSites[1], ForwardWithGameRoot2, &forward_targets[1] },
 		{ kCallSites[2], ForwardWithGameRoot3, &forward_targets[2] },
 		{ kCallSites[3], ForwardWithGameRoot4, &forward_targets[3] },
-		{ kCallSites[4], as_replacement(CopyMotdMediaPath), nullptr },
-		{ kCallSites[5], as_replacement(CopyMotdMediaPath), nullptr },
-		{ kCallSites[6], as_replacement(CopyGameRootPath), nullptr },
+		{ kCallSites[4], AsReplacement(CopyMotdMediaPath), nullptr },
+		{ kCallSites[5], AsReplacement(CopyMotdMediaPath), nullptr },
+		{ kCallSites[6], AsReplacement(CopyGameRootPath), nullptr },
 	};
 
-	std::uintptr_t resolve(const Site& site)
+	std::uintptr_t Resolve(const Site& site)
 	{
 		return REL::Module::get().base() + REL::IDDatabase::get().id2offset(site.where.id) + site.where.offset;
 	}
 
 	// The game's 5-byte instruction at the site, as it stands.
-	SFSE::CallPatch read_call(std::uintptr_t address)
+	SFSE::CallPatch ReadCall(std::uintptr_t address)
 	{
 		SFSE::CallPatch call;
 		std::memcpy(&call, reinterpret_cast<const void*>(address), sizeof call);
@@ -74,28 +74,28 @@ namespace
 	// Nothing is written until every site is known to hold a relative call. A
 	// site outside the game's code is refused before its bytes are read, as
 	// reading there could fault.
-	void check_relative_call(const Site& site, std::uintptr_t address)
+	void CheckRelativeCall(const Site& site, std::uintptr_t address)
 	{
 		const auto& game = REL::Module::get().version();
-		if (!lies_in_code(REL::Module::get().segment(REL::SegmentKind::text_exec), address)) {
-			report_and_terminate(outside_code_report(site.where, game));
+		if (!LiesInCode(REL::Module::get().segment(REL::SegmentKind::text_exec), address)) {
+			report_and_terminate(OutsideCodeReport(site.where, game));
 		}
-		const auto opcode = read_call(address).opcode;
+		const auto opcode = ReadCall(address).opcode;
 		if (opcode != SFSE::kCallOpcode) {
-			report_and_terminate(not_a_call_report(site.where, opcode, game));
+			report_and_terminate(NotACallReport(site.where, opcode, game));
 		}
 	}
 
 	// Each forwarding site's displaced target is in place before any site is patched.
-	void keep_displaced_target(const Site& site, std::uintptr_t address)
+	void KeepDisplacedTarget(const Site& site, std::uintptr_t address)
 	{
 		if (site.displaced_target) {
-			const auto target = SFSE::branch_target(address, read_call(address).displacement);
+			const auto target = SFSE::branch_target(address, ReadCall(address).displacement);
 			std::atomic_ref { *site.displaced_target }.store(target, std::memory_order_release);
 		}
 	}
 
-	void log_patches(std::span<const SFSE::Trampoline::Call> calls, const SFSE::Trampoline::CallWrites& writes)
+	void LogPatches(std::span<const SFSE::Trampoline::Call> calls, const SFSE::Trampoline::CallWrites& writes)
 	{
 		std::size_t patched = 0;
 		std::string refusals;
@@ -110,11 +110,11 @@ namespace
 				refusals += fmt::format("; site {}: {}", i + 1, write.written.error().message);
 			}
 		}
-		const auto summary = patch_summary(patched, calls.size(), writes.ran_on, refusals);
+		const auto summary = SummarisePatches(patched, calls.size(), writes.ran_on, refusals);
 		switch (summary.level) {
-		case PatchSummary::Level::info: vlog::info("{}", summary.text); break;
-		case PatchSummary::Level::warning: vlog::warn("{}", summary.text); break;
-		case PatchSummary::Level::error: vlog::error("{}", summary.text); break;
+		case PatchSummary::Level::kInfo: vlog::info("{}", summary.text); break;
+		case PatchSummary::Level::kWarning: vlog::warn("{}", summary.text); break;
+		case PatchSummary::Level::kError: vlog::error("{}", summary.text); break;
 		}
 	}
 }
@@ -131,15 +131,15 @@ void InstallHooks()
 		}
 		std::array<std::uintptr_t, std::size(kSites)> addresses;
 		for (std::size_t i = 0; i < std::size(kSites); ++i) {
-			addresses[i] = resolve(kSites[i]);
-			check_relative_call(kSites[i], addresses[i]);
+			addresses[i] = Resolve(kSites[i]);
+			CheckRelativeCall(kSites[i], addresses[i]);
 		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
 		std::array<SFSE::Trampoline::Call, std::size(kSites)> calls;
 		for (std::size_t i = 0; i < std::size(kSites); ++i) {
-			keep_displaced_target(kSites[i], addresses[i]);
+			KeepDisplacedTarget(kSites[i], addresses[i]);
 			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(kSites[i].replacement) };
 		}
-		log_patches(calls, SFSE::default_trampoline().write_calls5(calls));
+		LogPatches(calls, SFSE::default_trampoline().write_calls5(calls));
 	});
 }

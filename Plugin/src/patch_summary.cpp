@@ -8,7 +8,7 @@
 namespace
 {
 	// ", but ..." for whatever the hold could not keep still; empty for a complete hold.
-	std::string ran_on_text(const SFSE::Trampoline::RanOn& ran_on)
+	std::string RanOnText(const SFSE::Trampoline::RanOn& ran_on)
 	{
 		std::vector<std::string> parts;
 		if (const auto count = ran_on.threads.size()) {
@@ -25,12 +25,12 @@ namespace
 	}
 }
 
-PatchSummary patch_summary(
+PatchSummary SummarisePatches(
     std::size_t patched, std::size_t total, const SFSE::Trampoline::RanOn& ran_on, const std::string& refusals)
 {
-	auto text = fmt::format("{} of {} call sites patched{}{}", patched, total, ran_on_text(ran_on), refusals);
-	const auto level = !refusals.empty() ? PatchSummary::Level::error
-	                   : ran_on.any()    ? PatchSummary::Level::warning
-	                                     : PatchSummary::Level::info;
+	auto text = fmt::format("{} of {} call sites patched{}{}", patched, total, RanOnText(ran_on), refusals);
+	const auto level = !refusals.empty() ? PatchSummary::Level::kError
+	                   : ran_on.any()    ? PatchSummary::Level::kWarning
+	                                     : PatchSummary::Level::kInfo;
 	return { level, std::move(text) };
 }

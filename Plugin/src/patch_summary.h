@@ -10,14 +10,14 @@ struct PatchSummary
 {
 	enum class Level
 	{
-		info,
-		warning,
-		error
+		kInfo,
+		kWarning,
+		kError
 	};
 	Level level;
 	std::string text;
 };
 
 // refusals: "; site N: why" for each site that kept its bytes.
-PatchSummary patch_summary(
+PatchSummary SummarisePatches(
     std::size_t patched, std::size_t total, const SFSE::Trampoline::RanOn& ran_on, const std::string& refusals);

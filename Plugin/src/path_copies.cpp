@@ -12,7 +12,7 @@ namespace
 {
 	// The game root joined with a relative path, with backslashes only, in the
 	// code page the game's narrow file functions use; none if it cannot be converted.
-	std::optional<std::string> game_path(const wchar_t* relative)
+	std::optional<std::string> GamePath(const wchar_t* relative)
 	{
 		const auto root = file_text_to_wide(GameRootPath());
 		if (!root) {
@@ -25,17 +25,17 @@ namespace
 		return wide_to_file_text(path.make_preferred().native());
 	}
 
-	int copy_path(char* destination, std::uint64_t size, const wchar_t* relative) noexcept
+	int CopyPath(char* destination, std::uint64_t size, const wchar_t* relative) noexcept
 	{
 		try {
-			const auto text = game_path(relative);
+			const auto text = GamePath(relative);
 			if (!text) {
-				copy_bounded(destination, size, {});
+				CopyBounded(destination, size, {});
 				return EINVAL;
 			}
-			return copy_bounded(destination, size, *text);
+			return CopyBounded(destination, size, *text);
 		} catch (...) {
-			copy_bounded(destination, size, {});
+			CopyBounded(destination, size, {});
 			return ENOMEM;
 		}
 	}
@@ -43,10 +43,10 @@ namespace
 
 void CopyMotdMediaPath(char* destination) noexcept
 {
-	copy_path(destination, 260, L"Data/Textures/MOTD_Media/");
+	CopyPath(destination, 260, L"Data/Textures/MOTD_Media/");
 }
 
 int CopyGameRootPath(char* destination, std::uint64_t size) noexcept
 {
-	return copy_path(destination, size, L"");
+	return CopyPath(destination, size, L"");
 }

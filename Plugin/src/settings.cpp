@@ -7,7 +7,7 @@ DKUtil::Config::detail::Boolean bMO2Compatibility { "bMO2Compatibility", "Genera
 
 namespace
 {
-	DKUtil::Config::detail::ConfigProxy& settings_file()
+	DKUtil::Config::detail::ConfigProxy& SettingsFile()
 	{
 		static DKUtil::Config::detail::ConfigProxy proxy { "Vantrel.ini" };
 		return proxy;
@@ -16,7 +16,7 @@ namespace
 
 void LoadSettings()
 {
-	auto& config = settings_file();
+	auto& config = SettingsFile();
 	config.BindSetting(bMO2Compatibility, false);
 
 	// Only a file known to be absent is created. One that cannot be examined is

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-bool lies_in_code(const REL::ModuleSegment& code, std::uint64_t address)
+bool LiesInCode(const REL::ModuleSegment& code, std::uint64_t address)
 {
 	constexpr auto kSize = sizeof(SFSE::CallPatch);
 	return code.size >= kSize && address >= code.address && address - code.address <= code.size - kSize;
@@ -14,7 +14,7 @@ bool lies_in_code(const REL::ModuleSegment& code, std::uint64_t address)
 namespace
 {
 	// What a site that does not fit tells the player to do.
-	std::string advice(const REL::Version& game)
+	std::string Advice(const REL::Version& game)
 	{
 		if (game == Plugin::kGameVersion) {
 			return "the address library does not match this game.";
@@ -25,13 +25,13 @@ namespace
 	}
 }
 
-std::string outside_code_report(const CallSite& site, const REL::Version& game)
+std::string OutsideCodeReport(const CallSite& site, const REL::Version& game)
 {
-	return fmt::format("Patch site {}+{} lies outside the game's code; {}", site.id, site.offset, advice(game));
+	return fmt::format("Patch site {}+{} lies outside the game's code; {}", site.id, site.offset, Advice(game));
 }
 
-std::string not_a_call_report(const CallSite& site, std::uint8_t opcode, const REL::Version& game)
+std::string NotACallReport(const CallSite& site, std::uint8_t opcode, const REL::Version& game)
 {
 	return fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); {}", site.id, site.offset,
-	    opcode, advice(game));
+	    opcode, Advice(game));
 }

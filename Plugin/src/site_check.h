@@ -9,8 +9,8 @@
 #include <string>
 
 // The whole 5-byte call at the address lies in the code segment.
-bool lies_in_code(const REL::ModuleSegment& code, std::uint64_t address);
+bool LiesInCode(const REL::ModuleSegment& code, std::uint64_t address);
 
 // On a game version other than the plugin's, the reports ask for a plugin update.
-std::string outside_code_report(const CallSite& site, const REL::Version& game);
-std::string not_a_call_report(const CallSite& site, std::uint8_t opcode, const REL::Version& game);
+std::string OutsideCodeReport(const CallSite& site, const REL::Version& game);
+std::string NotACallReport(const CallSite& site, std::uint8_t opcode, const REL::Version& game);

@@ -25,12 +25,12 @@ namespace
 	struct Decoded
 	{
 		Result<void> result;
-		database::owned_table read;
+		database::OwnedTable read;
 	};
 
 	Decoded decode(std::string_view bytes)
 	{
-		database::memory_source source { bytes };
+		database::MemorySource source { bytes };
 		database::istream_t in { source };
 		Decoded decoded;
 		decoded.result = database::read_library(in, decoded.read, { "library.bin", {}, database::Platform::steam });
@@ -43,7 +43,7 @@ namespace
 		return decoded;
 	}
 
-	void check_table(const database::owned_table& read)
+	void check_table(const database::OwnedTable& read)
 	{
 		const auto& table = read.table;
 		require(std::ranges::is_sorted(table, {}, &id_offset_entry::id));

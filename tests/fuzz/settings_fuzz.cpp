@@ -134,14 +134,14 @@ namespace
 		map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
 		IniStore store;
 		store.SetUnicode(true);
-		require(store.LoadData(drop_misspelt_keys(text, map).text) >= 0);
+		require(store.LoadData(DropMisspeltKeys(text, map).text) >= 0);
 		IniStore::TNamesDepend sections;
 		store.GetAllSections(sections);
 		for (const auto& section : sections) {
 			IniStore::TNamesDepend keys;
 			store.GetAllKeys(section.pItem, keys);
 			for (const auto& key : keys) {
-				require(!equals_in_upper_case(key.pItem, setting.GetKey()) || key.pItem == setting.GetKey());
+				require(!EqualsInUpperCase(key.pItem, setting.GetKey()) || key.pItem == setting.GetKey());
 			}
 		}
 	}
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		check_prompt(detail);
 	}
 
-	const auto decoded = DKUtil::Config::detail::decode_ini_text(bytes);
+	const auto decoded = DKUtil::Config::detail::DecodeIniText(bytes);
 	if (!decoded) {
 		require(!from_file.value);
 		require(from_file.details.size() == 1 && from_file.details[0].starts_with("DKU_C: Parser#0: Loading failed!"));

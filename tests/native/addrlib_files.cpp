@@ -12,10 +12,10 @@ namespace addrlib_files
 	{
 		namespace database = REL::database;
 
-		Decoded decode_from(database::byte_source& source)
+		Decoded decode_from(database::ByteSource& source)
 		{
 			database::istream_t in { source };
-			database::owned_table read;
+			database::OwnedTable read;
 			Decoded decoded;
 			decoded.result = database::read_library(in, read, kFile);
 			decoded.header = read.header;
@@ -37,7 +37,7 @@ namespace addrlib_files
 
 	Decoded decode(const std::filesystem::path& path)
 	{
-		database::file_source file;
+		database::FileSource file;
 		if (auto opened = file.open(path); !opened) {
 			return { std::move(opened), {}, {}, false };
 		}
@@ -46,7 +46,7 @@ namespace addrlib_files
 
 	Decoded decode_bytes(std::string_view bytes)
 	{
-		database::memory_source memory { bytes };
+		database::MemorySource memory { bytes };
 		return decode_from(memory);
 	}
 

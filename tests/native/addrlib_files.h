@@ -14,7 +14,7 @@ namespace addrlib_files
 	std::filesystem::path write(std::string_view bytes);
 
 	// What decode reads its files for.
-	inline constexpr REL::database::library_file kFile { "library.bin", {}, REL::database::Platform::steam };
+	inline constexpr REL::database::LibraryFile kFile { "library.bin", {}, REL::database::Platform::steam };
 	// What a reading reports when the file is not a library for its game.
 	std::string not_the_library(std::string_view path, std::string_view version, std::string_view platform);
 	// The same for kFile.

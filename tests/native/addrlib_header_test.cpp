@@ -129,7 +129,7 @@ namespace
 
 	TEST(AddressLibrarySource, MissingFileIsReportedAtTheOpeningCheck)
 	{
-		database::file_source file;
+		database::FileSource file;
 		const auto failed = file.open(addrlib_files::write("") / "absent.bin");
 		ASSERT_FALSE(failed);
 		EXPECT_EQ(failed.error().message, "failed to open address library file");
@@ -157,9 +157,9 @@ namespace
 			SCOPED_TRACE(what);
 			for (const auto& [platform, name] : { std::pair { database::Platform::steam, "Steam" },
 			         { database::Platform::microsoft_store, "Microsoft Store" } }) {
-				database::memory_source source { bytes };
+				database::MemorySource source { bytes };
 				database::istream_t in { source };
-				database::owned_table read;
+				database::OwnedTable read;
 				const auto failed =
 				    database::read_library(in, read, { "D:\\Game\\lib.bin", { 1, 10, 31, 0 }, platform }, loader);
 				ASSERT_FALSE(failed);

@@ -15,7 +15,7 @@ namespace
 
 	// Writes down what a reading tells and asks it; lends a table, or answers that
 	// the table is there already, as the plugin does when another plugin shared it.
-	struct RecordingDestination final : database::table_destination
+	struct RecordingDestination final : database::TableDestination
 	{
 		bool table_there = false;
 		std::vector<std::string> calls;
@@ -71,7 +71,7 @@ namespace
 		};
 		for (const auto& c : cases) {
 			SCOPED_TRACE(c.what);
-			database::memory_source source { c.bytes };
+			database::MemorySource source { c.bytes };
 			database::istream_t in { source };
 			RecordingDestination destination;
 			destination.table_there = c.table_there;
@@ -84,7 +84,7 @@ namespace
 	TEST(AddressLibraryRead, SortsTheLentTableById)
 	{
 		const auto bytes = file_of({ { 5, 50 }, { 3, 30 }, { 9, 90 } });
-		database::memory_source source { bytes };
+		database::MemorySource source { bytes };
 		database::istream_t in { source };
 		RecordingDestination destination;
 		ASSERT_TRUE(database::read_library(in, destination, addrlib_files::kFile));

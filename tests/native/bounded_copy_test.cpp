@@ -22,7 +22,7 @@ TEST(BoundedCopy, CopiesWhatFitsAndNeverWritesPastTheSize)
 	};
 	for (const auto& c : cases) {
 		std::string buffer(32, '#');
-		EXPECT_EQ(copy_bounded(buffer.data(), c.size, c.text), c.result) << c.text << " into " << c.size;
+		EXPECT_EQ(CopyBounded(buffer.data(), c.size, c.text), c.result) << c.text << " into " << c.size;
 		EXPECT_EQ(buffer.substr(0, c.size), c.written.substr(0, c.size)) << c.text << " into " << c.size;
 		EXPECT_EQ(buffer.substr(c.size), std::string(32 - c.size, '#')) << "wrote past " << c.size;
 	}
@@ -31,7 +31,7 @@ TEST(BoundedCopy, CopiesWhatFitsAndNeverWritesPastTheSize)
 TEST(BoundedCopy, RefusesADestinationItCannotWriteEvenANulTo)
 {
 	char buffer[4] = { '#', '#', '#', '#' };
-	EXPECT_EQ(copy_bounded(nullptr, 4, "x"), EINVAL);
-	EXPECT_EQ(copy_bounded(buffer, 0, "x"), EINVAL);
+	EXPECT_EQ(CopyBounded(nullptr, 4, "x"), EINVAL);
+	EXPECT_EQ(CopyBounded(buffer, 0, "x"), EINVAL);
 	EXPECT_EQ(buffer[0], '#');
 }

@@ -6,7 +6,7 @@
 
 namespace DKUtil::Config::detail
 {
-	void error_text(int error, std::span<char> buffer) noexcept
+	void ErrorText(int error, std::span<char> buffer) noexcept
 	{
 		const auto end = fmt::format_to_n(buffer.data(), buffer.size() - 1, "errno {}", error).out;
 		*end = '\0';

@@ -32,12 +32,12 @@ namespace
 		LockHolder()
 		{
 			std::atomic<bool> taken { false };
-			_thread = std::thread { [&] {
+			thread_ = std::thread { [&] {
 				const HANDLE mutex = CreateMutexW(nullptr, TRUE, wide(kLockName).c_str());
 				const bool ours = mutex && GetLastError() != ERROR_ALREADY_EXISTS;
-				_held = ours;
+				held_ = ours;
 				taken = true;
-				WaitForSingleObject(_release, INFINITE);
+				WaitForSingleObject(release_, INFINITE);
 				if (ours) {
 					ReleaseMutex(mutex);
 				}
@@ -46,21 +46,21 @@ namespace
 			while (!taken) {
 				std::this_thread::yield();
 			}
-			EXPECT_TRUE(_held) << "another process holds " << kLockName;
+			EXPECT_TRUE(held_) << "another process holds " << kLockName;
 		}
 		~LockHolder()
 		{
 			release();
-			_thread.join();
-			CloseHandle(_release);
+			thread_.join();
+			CloseHandle(release_);
 		}
 
-		void release() { SetEvent(_release); }
+		void release() { SetEvent(release_); }
 
 	private:
-		HANDLE _release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		bool _held = false;
-		std::thread _thread;
+		HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		bool held_ = false;
+		std::thread thread_;
 	};
 
 	const std::string kWaitLine = "Waiting up to 10 seconds for the lock " + kLockName +
@@ -175,9 +175,9 @@ namespace
 	// The stand-in's library decoded and sorted, as the plugin shares it.
 	Entries decoded_table(const std::string& bytes)
 	{
-		REL::database::memory_source source { bytes };
+		REL::database::MemorySource source { bytes };
 		REL::database::istream_t in { source };
-		REL::database::owned_table read;
+		REL::database::OwnedTable read;
 		EXPECT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 		return entries_of(read.table);
 	}

@@ -92,9 +92,9 @@ namespace
 	{
 	public:
 		ReportMatcher(std::string file, std::string message, std::string caption) :
-		    _file(std::move(file) + "("),
-		    _message("): " + std::move(message)),
-		    _caption(std::move(caption))
+		    file_(std::move(file) + "("),
+		    message_("): " + std::move(message)),
+		    caption_(std::move(caption))
 		{
 		}
 
@@ -110,17 +110,17 @@ namespace
 			const auto caption_text = err.substr(caption + 13, body - caption - 13);
 			const auto body_text = err.substr(body + 11, end - body - 11);
 			*listener << "box " << caption_text << ": " << body_text;
-			return caption_text == _caption && body_text.ends_with(_message) &&
-			       body_text.substr(0, body_text.size() - _message.size()).find(_file) != std::string::npos;
+			return caption_text == caption_ && body_text.ends_with(message_) &&
+			       body_text.substr(0, body_text.size() - message_.size()).find(file_) != std::string::npos;
 		}
 
 		void DescribeTo(std::ostream* out) const override
 		{
-			*out << "a box " << _caption << " from " << _file << "...) ending in " << _message;
+			*out << "a box " << caption_ << " from " << file_ << "...) ending in " << message_;
 		}
 
 	private:
-		std::string _file, _message, _caption;
+		std::string file_, message_, caption_;
 	};
 
 	testing::Matcher<const std::string&> reports(
@@ -372,10 +372,10 @@ TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
 	const auto path = game.write_address_library();
 	EXPECT_EQ(path, game.plugins() / "versionlib-1-10-31-0.bin");
 
-	REL::database::file_source file;
+	REL::database::FileSource file;
 	ASSERT_TRUE(file.open(path).ok());
 	REL::database::istream_t in { file };
-	REL::database::owned_table read;
+	REL::database::OwnedTable read;
 	ASSERT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 	EXPECT_EQ(read.header.version, (REL::Version { 1, 10, 31, 0 }));
 	EXPECT_FALSE(read.in_order) << "the sites in their own order, so the plugin sorts them";

@@ -63,10 +63,10 @@ namespace
 	// The address library's entries as the stand-in wrote them.
 	std::vector<addrlib_writer::Entry> library_entries(const harness::fs::path& library)
 	{
-		REL::database::file_source file;
+		REL::database::FileSource file;
 		EXPECT_TRUE(file.open(library).ok());
 		REL::database::istream_t in { file };
-		REL::database::owned_table read;
+		REL::database::OwnedTable read;
 		EXPECT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
 		std::vector<addrlib_writer::Entry> entries;
 		for (const auto& entry : read.table) {

@@ -33,14 +33,14 @@ namespace inspect
 	{
 		namespace database = REL::database;
 		std::error_code error;
-		database::file_source source;
+		database::FileSource source;
 		if (!fs::is_regular_file(path, error) || !source.open(path).ok()) {
 			return fail("cannot be read");
 		}
 		LibraryReading reading;
 		const auto start = std::chrono::steady_clock::now();
 		database::istream_t in { source };
-		database::owned_table read;
+		database::OwnedTable read;
 		const auto shown_path = report_path(path);
 		const auto result = database::read_library(in, read, { shown_path, game, platform });
 		reading.header = read.header;

@@ -28,16 +28,16 @@ namespace inspect
 				finding.bytes.emplace();
 				std::memcpy(finding.bytes->data(), bytes->data(), bytes->size());
 			}
-			finding.in_code = lies_in_code(image.code(), finding.rva);
+			finding.in_code = LiesInCode(image.code(), finding.rva);
 			if (!finding.in_code) {
-				finding.report = outside_code_report(site, game);
+				finding.report = OutsideCodeReport(site, game);
 				return finding;
 			}
 			SFSE::CallPatch call;
 			std::memcpy(&call, finding.bytes->data(), sizeof call);
 			finding.relative_call = call.opcode == SFSE::kCallOpcode;
 			if (!finding.relative_call) {
-				finding.report = not_a_call_report(site, call.opcode, game);
+				finding.report = NotACallReport(site, call.opcode, game);
 				return finding;
 			}
 			finding.target_rva = SFSE::branch_target(finding.rva, call.displacement);
