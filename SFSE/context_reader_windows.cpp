@@ -1,14 +1,11 @@
 #include "SFSE/context_reader_windows.h"
 
-#include <initializer_list>
-
 namespace SFSE
 {
 	namespace
 	{
 		// A held thread's context comes in well under a millisecond; under load in a few.
 		constexpr DWORD kAnswerWait = 200;  // ms
-		constexpr DWORD kWaitForIt = 5000;
 
 		ContextReader::Answer run_time(HANDLE thread)
 		{
@@ -37,57 +34,48 @@ namespace SFSE
 		}
 	}
 
-	ContextReader::ContextReader() : shared_(new Shared)
+	ContextReader::ContextReader()
 	{
-		shared_->asked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-		shared_->answered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-		shared_->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		if (shared_->asked && shared_->answered && shared_->finished) {
-			thread_ = CreateThread(nullptr, 0, &read, shared_, 0, &id_);
-		}
+		auto& shared = helper_.shared();
+		shared.asked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+		shared.answered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+		shared.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		helper_.start(&read);
 		// Its first answer says that it runs.
-		away_ = !thread_ || WaitForSingleObject(shared_->answered, kWaitForIt) != WAIT_OBJECT_0;
+		away_ = !helper_.started() || !helper_.signalled(shared.answered);
 	}
 
+	// A reader still waiting for an answer writes it when it comes.
 	ContextReader::~ContextReader()
 	{
-		bool finished = false;
-		if (thread_) {
-			shared_->stopping = true;
-			SetEvent(shared_->asked);
-			finished = !away_ && WaitForSingleObject(shared_->finished, kWaitForIt) == WAIT_OBJECT_0;
-			CloseHandle(thread_);
-		}
-		// A reader still waiting for an answer writes it when it comes.
-		if (thread_ && !finished) {
-			return;
-		}
-		for (const auto handle : { shared_->asked, shared_->answered, shared_->finished }) {
-			if (handle) {
-				CloseHandle(handle);
+		if (helper_.started()) {
+			helper_.shared().stopping = true;
+			SetEvent(helper_.shared().asked);
+			if (!away_) {
+				helper_.wait_until_finished();
 			}
 		}
-		delete shared_;
 	}
 
 	bool ContextReader::ready()
 	{
-		if (thread_ && away_) {
-			away_ = WaitForSingleObject(shared_->answered, 0) != WAIT_OBJECT_0;
+		if (helper_.started() && away_) {
+			away_ = !helper_.signalled(helper_.shared().answered, 0);
 		}
-		return thread_ && !away_;
+		return helper_.started() && !away_;
 	}
 
 	ContextReader::Answer ContextReader::ask(Question question, HANDLE thread)
 	{
-		shared_->question = question;
-		shared_->thread = thread;
-		SetEvent(shared_->asked);
-		if (WaitForSingleObject(shared_->answered, kAnswerWait) != WAIT_OBJECT_0) {
+		auto& shared = helper_.shared();
+		shared.question = question;
+		shared.thread = thread;
+		SetEvent(shared.asked);
+		if (!helper_.signalled(shared.answered, kAnswerWait)) {
 			away_ = true;
 			return {};
 		}
-		return shared_->answer;
+		return shared.answer;
 	}
 
 	DWORD WINAPI ContextReader::read(void* shared)

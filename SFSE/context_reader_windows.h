@@ -2,8 +2,11 @@
 // A thread that reads other threads' contexts for the hold, so that the hold can give
 // up on one: under Wine, GetThreadContext on a thread that is known but has not started
 // yet (its creator held inside CreateThread) waits for good.
+#include "SFSE/helper_thread_windows.h"
+
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 
 namespace SFSE
@@ -26,11 +29,9 @@ namespace SFSE
 
 		// Returns once the reader runs, so that it needs no lock a held thread could own.
 		ContextReader();
-		ContextReader(const ContextReader&) = delete;
-		ContextReader& operator=(const ContextReader&) = delete;
 		~ContextReader();
 
-		DWORD thread_id() const { return id_; }
+		DWORD thread_id() const { return helper_.id(); }
 		// It runs and has answered every earlier question. Allocates nothing.
 		bool ready();
 		// Allocates nothing; call only when ready.
@@ -47,13 +48,13 @@ namespace SFSE
 			Question question = Question::instruction;
 			HANDLE thread = nullptr;
 			Answer answer;
+
+			std::array<HANDLE, 3> handles() const { return { asked, answered, finished }; }
 		};
 
 		static DWORD WINAPI read(void* shared);
 
-		Shared* shared_;
-		HANDLE thread_ = nullptr;
-		DWORD id_ = 0;
+		HelperThread<Shared> helper_;
 		bool away_ = false;  // asked, and the answer has not come yet
 	};
 }

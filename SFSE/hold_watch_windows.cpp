@@ -11,54 +11,40 @@ namespace SFSE
 		constexpr DWORD kLook = 20;        // ms between looks
 		// Another thread's own brief look at a thread takes far less than this.
 		constexpr int kLooksHeld = 5;
-		constexpr DWORD kWaitForIt = 5000;
 	}
 
-	HoldWatch::HoldWatch() : shared_(new Shared)
+	HoldWatch::HoldWatch()
 	{
-		DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &shared_->patcher,
+		auto& shared = helper_.shared();
+		DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &shared.patcher,
 		    THREAD_SUSPEND_RESUME, FALSE, 0);
-		shared_->running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		shared_->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		shared_->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		if (shared_->patcher && shared_->running && shared_->done && shared_->finished) {
-			thread_ = CreateThread(nullptr, 0, &watch, shared_, 0, &id_);
-		}
-		if (thread_) {
-			SetThreadPriority(thread_, THREAD_PRIORITY_TIME_CRITICAL);
-			WaitForSingleObject(shared_->running, kWaitForIt);
+		shared.running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		shared.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		shared.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+		helper_.start(&watch);
+		if (helper_.started()) {
+			SetThreadPriority(helper_.handle(), THREAD_PRIORITY_TIME_CRITICAL);
+			helper_.signalled(shared.running);
 		}
 	}
 
+	// A watch held by another suspender for good still reads what it shares.
 	HoldWatch::~HoldWatch()
 	{
 		stop();
-		if (thread_) {
-			CloseHandle(thread_);
-		}
-		// A watch held by another suspender for good still reads what it shares.
-		if (thread_ && !finished_) {
-			return;
-		}
-		for (const auto handle : { shared_->patcher, shared_->running, shared_->done, shared_->finished }) {
-			if (handle) {
-				CloseHandle(handle);
-			}
-		}
-		delete shared_;
 	}
 
 	void HoldWatch::stop()
 	{
-		if (thread_ && !finished_) {
-			SetEvent(shared_->done);
-			finished_ = WaitForSingleObject(shared_->finished, kWaitForIt) == WAIT_OBJECT_0;
+		if (helper_.started() && !helper_.finished()) {
+			SetEvent(helper_.shared().done);
+			helper_.wait_until_finished();
 		}
 	}
 
 	int HoldWatch::let_go_after() const
 	{
-		return shared_->let_go_after.load();
+		return helper_.shared().let_go_after.load();
 	}
 
 	// Looks at the patching thread's suspend count by suspending it for a moment.

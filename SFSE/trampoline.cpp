@@ -110,10 +110,9 @@ namespace SFSE
 				report_and_terminate("displacement is out of range");
 			}
 			writes.push_back({ stub, {} });
-			const auto previous = memory_.make_writable(site, sizeof(CallPatch));
+			auto previous = memory_.make_writable(site, sizeof(CallPatch));
 			if (!previous) {
-				writes.back().written =
-				    fail(fmt::format("VirtualProtect failed with code: 0x{:08X}", memory_.last_error()));
+				writes.back().written = std::move(previous).error();
 				vlog::error("{}; the call at 0x{:X} stays unpatched", writes.back().written.error().message, site);
 				continue;
 			}

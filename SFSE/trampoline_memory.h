@@ -2,6 +2,7 @@
 // What the trampoline needs from the system's virtual memory and threads, so
 // that its search and its writes can run against a fake.
 #include "SFSE/branch_layout.h"
+#include "support/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,14 +67,14 @@ namespace SFSE
 		virtual void* allocate(std::uintptr_t address, std::size_t size) = 0;
 		// Gives back a whole reservation made by allocate; false if refused.
 		virtual bool release(void* block) = 0;
-		// Makes code writable; the previous protection, or none if refused.
-		virtual std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) = 0;
+		// Makes code writable; the previous protection, or why it was refused.
+		virtual Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) = 0;
 		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) = 0;
 		// Writes the calls over writable code while every other thread of the process is
 		// held outside their last four bytes, so none runs a half-written call; then
 		// flushes the instruction cache.
 		virtual CallsWrite write_calls(std::span<const SiteCall> calls) = 0;
-		// The error code of the last call that failed.
+		// The error code of the last query, allocate or release that failed.
 		virtual std::uint32_t last_error() = 0;
 		// Just past the end of the game's executable code: where a block is looked for by default.
 		virtual std::uintptr_t game_code_end() = 0;

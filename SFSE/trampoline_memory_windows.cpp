@@ -3,6 +3,7 @@
 #include "REL/module.h"
 #include "SFSE/thread_hold_windows.h"
 
+#include <fmt/format.h>
 #include <windows.h>
 
 namespace SFSE
@@ -33,11 +34,11 @@ namespace SFSE
 		return VirtualFree(block, 0, MEM_RELEASE) != 0;
 	}
 
-	std::optional<std::uint32_t> WindowsTrampolineMemory::make_writable(std::uintptr_t address, std::size_t size)
+	Result<std::uint32_t> WindowsTrampolineMemory::make_writable(std::uintptr_t address, std::size_t size)
 	{
 		DWORD previous;
 		if (!VirtualProtect(reinterpret_cast<void*>(address), size, PAGE_EXECUTE_READWRITE, &previous)) {
-			return std::nullopt;
+			return fail(fmt::format("VirtualProtect failed with code: 0x{:08X}", GetLastError()));
 		}
 		return previous;
 	}

@@ -3,6 +3,8 @@
 // it is told of, and a record of what the trampoline asked of it.
 #include "SFSE/trampoline_memory.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -72,11 +74,10 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		return !refuse_release;
 	}
 
-	std::optional<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override
+	Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override
 	{
 		if (refuse_protection) {
-			error = kInvalidAddress;
-			return std::nullopt;
+			return fail(fmt::format("VirtualProtect failed with code: 0x{:08X}", kInvalidAddress));
 		}
 		protections.push_back({ address, size, 0 });
 		return kExecuteRead;

@@ -102,7 +102,8 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 	EXPECT_EQ(write.previous, site() + 0x15);
 	ASSERT_FALSE(write.written);
 	EXPECT_EQ(write.written.error().message, "VirtualProtect failed with code: 0x000001E7");
-	EXPECT_STREQ(write.written.error().site.file_name(), "SFSE/trampoline.cpp");
+	// The refusal is the one the memory made, not a copy of its text.
+	EXPECT_STREQ(write.written.error().site.file_name(), "tests/native/fake_memory.h");
 	EXPECT_EQ(bytes_at(site()), before);
 	EXPECT_TRUE(memory.flushes.empty());
 	EXPECT_EQ(log.lines().back(),
