@@ -96,9 +96,14 @@ namespace harness
 
 	std::vector<std::string> Run::starting(std::string_view prefix) const
 	{
+		return starting({ prefix });
+	}
+
+	std::vector<std::string> Run::starting(std::initializer_list<std::string_view> prefixes) const
+	{
 		std::vector<std::string> lines;
 		for (const auto& line : transcript) {
-			if (line.starts_with(prefix)) {
+			if (std::ranges::any_of(prefixes, [&](std::string_view prefix) { return line.starts_with(prefix); })) {
 				lines.push_back(line);
 			}
 		}

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ namespace harness
 		// The rest of the first line that starts with the prefix; empty if there is none.
 		std::string after(std::string_view prefix) const;
 		std::vector<std::string> starting(std::string_view prefix) const;
+		// The transcript's lines that start with any of the prefixes, in order.
+		std::vector<std::string> starting(std::initializer_list<std::string_view> prefixes) const;
 		// The folders the stand-in built its paths below, from its "game: install=… my-games=…" line.
 		std::string install_root() const;
 		std::string my_games_root() const;

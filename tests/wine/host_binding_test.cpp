@@ -10,13 +10,7 @@ namespace
 	// What the plugin asked of the host, in order.
 	Lines host_calls(const harness::Run& run)
 	{
-		Lines calls;
-		for (const auto& line : run.transcript) {
-			if (line.starts_with("handle:") || line.starts_with("query:") || line.starts_with("listener:")) {
-				calls.push_back(line);
-			}
-		}
-		return calls;
+		return run.starting({ "handle:", "query:", "listener:" });
 	}
 
 	const Lines kBinding = {

@@ -12,14 +12,7 @@ namespace
 	// What the host did with the plugin, in order.
 	Lines host_verdict(const harness::Run& run)
 	{
-		Lines lines;
-		for (const auto& line : run.transcript) {
-			if (line.starts_with("preload:") || line.starts_with("load:") || line.starts_with("plugin: ") ||
-			    line.starts_with("pool: ")) {
-				lines.push_back(line);
-			}
-		}
-		return lines;
+		return run.starting({ "preload:", "load:", "plugin: ", "pool: " });
 	}
 }
 
