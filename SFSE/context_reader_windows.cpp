@@ -1,5 +1,7 @@
 #include "SFSE/context_reader_windows.h"
 
+#include <algorithm>
+
 namespace SFSE
 {
 	namespace
@@ -7,30 +9,14 @@ namespace SFSE
 		// A held thread's context comes in well under a millisecond; under load in a few.
 		constexpr DWORD kAnswerWait = 200;  // ms
 
-		ContextReader::Answer run_time(HANDLE thread)
-		{
-			ULONG64 cycles = 0;
-			if (QueryThreadCycleTime(thread, &cycles)) {
-				return { true, true, cycles };
-			}
-			FILETIME created, exited, kernel, user;
-			if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
-				return { true, false, 0 };
-			}
-			const auto ticks = [](const FILETIME& time) {
-				return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-			};
-			return { true, true, ticks(kernel) + ticks(user) };
-		}
-
-		ContextReader::Answer instruction(HANDLE thread)
+		ContextReader::Place where(HANDLE thread)
 		{
 			CONTEXT context {};
 			context.ContextFlags = CONTEXT_CONTROL;
 			if (!GetThreadContext(thread, &context)) {
-				return { true, false, 0 };
+				return {};
 			}
-			return { true, true, context.Rip };
+			return { true, context.Rip };
 		}
 	}
 
@@ -40,12 +26,12 @@ namespace SFSE
 		shared.asked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 		shared.answered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 		shared.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		helper_.start(&read);
+		helper_.start(&run);
 		// Its first answer says that it runs.
 		away_ = !helper_.started() || !helper_.signalled(shared.answered);
 	}
 
-	// A reader still waiting for an answer writes it when it comes.
+	// A reader still inside a read finishes it first.
 	ContextReader::~ContextReader()
 	{
 		if (helper_.started()) {
@@ -57,6 +43,15 @@ namespace SFSE
 		}
 	}
 
+	void ContextReader::reserve(std::size_t threads)
+	{
+		auto& shared = helper_.shared();
+		if (!away_ && shared.threads.size() < threads) {
+			shared.threads.resize(threads);
+			shared.places.resize(threads);
+		}
+	}
+
 	bool ContextReader::ready()
 	{
 		if (helper_.started() && away_) {
@@ -65,26 +60,39 @@ namespace SFSE
 		return helper_.started() && !away_;
 	}
 
-	ContextReader::Answer ContextReader::ask(Question question, HANDLE thread)
+	std::size_t ContextReader::read(std::span<const HANDLE> threads, std::span<Place> places)
 	{
 		auto& shared = helper_.shared();
-		shared.question = question;
-		shared.thread = thread;
+		const auto count = std::min({ threads.size(), places.size(), shared.threads.size() });
+		std::ranges::copy(threads.first(count), shared.threads.begin());
+		shared.count = count;
+		shared.done.store(0);
+		shared.given_up.store(false);
 		SetEvent(shared.asked);
-		if (!helper_.signalled(shared.answered, kAnswerWait)) {
-			away_ = true;
-			return {};
+		std::size_t seen = 0;
+		while (!helper_.signalled(shared.answered, kAnswerWait)) {
+			const auto done = shared.done.load();
+			if (done == seen) {
+				shared.given_up.store(true);
+				away_ = true;
+				std::copy_n(shared.places.begin(), done, places.begin());
+				return done;
+			}
+			seen = done;
 		}
-		return shared.answer;
+		std::copy_n(shared.places.begin(), count, places.begin());
+		return count;
 	}
 
-	DWORD WINAPI ContextReader::read(void* shared)
+	DWORD WINAPI ContextReader::run(void* shared)
 	{
 		auto& reader = *static_cast<Shared*>(shared);
 		SetEvent(reader.answered);
 		while (WaitForSingleObject(reader.asked, INFINITE) == WAIT_OBJECT_0 && !reader.stopping) {
-			reader.answer =
-			    reader.question == Question::instruction ? instruction(reader.thread) : run_time(reader.thread);
+			for (std::size_t i = 0; i < reader.count && !reader.given_up.load(); ++i) {
+				reader.places[i] = where(reader.threads[i]);
+				reader.done.store(i + 1);
+			}
 			SetEvent(reader.answered);
 		}
 		// The last it touches: from here its owner may give everything back.

@@ -1,30 +1,28 @@
 #pragma once
 // A thread that reads other threads' contexts for the hold, so that the hold can give
 // up on one: under Wine, GetThreadContext on a thread that is known but has not started
-// yet (its creator held inside CreateThread) waits for good.
+// yet (its creator held inside CreateThread) waits for good, and on Windows one held
+// where its suspension cannot be delivered does too.
 #include "SFSE/helper_thread_windows.h"
 
 #include <windows.h>
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace SFSE
 {
 	class ContextReader
 	{
 	public:
-		enum class Question
+		struct Place
 		{
-			instruction,  // where the thread stands
-			run_time,     // how long it has run: 0 if it never has
-		};
-
-		struct Answer
-		{
-			bool came = false;  // within the wait
-			bool known = false;
-			std::uint64_t value = 0;
+			bool known = false;  // GetThreadContext succeeded
+			std::uintptr_t instruction = 0;
 		};
 
 		// Returns once the reader runs, so that it needs no lock a held thread could own.
@@ -32,29 +30,36 @@ namespace SFSE
 		~ContextReader();
 
 		DWORD thread_id() const { return helper_.id(); }
-		// It runs and has answered every earlier question. Allocates nothing.
+		// Room for a read of this many threads; call before the hold.
+		void reserve(std::size_t threads);
+		// It runs and has finished every earlier read. Allocates nothing.
 		bool ready();
-		// Allocates nothing; call only when ready.
-		Answer ask(Question question, HANDLE thread);
+		// Reads where each thread stands, in order, and waits for each at most a while
+		// after the one before: a whole read of many threads costs one hand-off, not one
+		// a thread. Returns how many came; the next one did not. Allocates nothing; call
+		// only when ready, with no more threads than reserved.
+		std::size_t read(std::span<const HANDLE> threads, std::span<Place> places);
 
 	private:
-		// What the reader thread uses; it outlives the reader while a question is unanswered.
+		// What the reader thread uses; it outlives the reader while a read is unfinished.
 		struct Shared
 		{
 			HANDLE asked = nullptr;
 			HANDLE answered = nullptr;
 			HANDLE finished = nullptr;
 			bool stopping = false;
-			Question question = Question::instruction;
-			HANDLE thread = nullptr;
-			Answer answer;
+			std::vector<HANDLE> threads;
+			std::vector<Place> places;
+			std::size_t count = 0;
+			std::atomic<std::size_t> done { 0 };
+			std::atomic<bool> given_up { false };  // the owner stopped waiting: the rest is not read
 
 			std::array<HANDLE, 3> handles() const { return { asked, answered, finished }; }
 		};
 
-		static DWORD WINAPI read(void* shared);
+		static DWORD WINAPI run(void* shared);
 
 		HelperThread<Shared> helper_;
-		bool away_ = false;  // asked, and the answer has not come yet
+		bool away_ = false;  // a read is unfinished
 	};
 }

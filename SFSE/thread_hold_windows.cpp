@@ -33,14 +33,31 @@ namespace SFSE
 		{
 			return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
 		}
+
+		bool never_ran(HANDLE thread)
+		{
+			if (ULONG64 cycles = 0; QueryThreadCycleTime(thread, &cycles)) {
+				return cycles == 0;
+			}
+			FILETIME created, exited, kernel, user;
+			return GetThreadTimes(thread, &created, &exited, &kernel, &user) &&
+			       !(kernel.dwLowDateTime | kernel.dwHighDateTime | user.dwLowDateTime | user.dwHighDateTime);
+		}
 	}
 
 	ThreadHold::ThreadHold(std::span<const TrampolineMemory::SiteCall> calls) : calls_(calls)
 	{
 		walk();
 		// Room for as many threads again as were listed, and then some, for those that start meanwhile.
-		threads_.reserve(2 * threads_.size() + 64);
-		troubles_.reserve(threads_.capacity());
+		const auto room = 2 * threads_.size() + 64;
+		threads_.reserve(room);
+		troubles_.reserve(room);
+		unplaced_.resize(room);
+		unplaced_handles_.resize(room);
+		places_.resize(room);
+		for (auto& reader : readers_) {
+			reader.reserve(room);
+		}
 	}
 
 	ThreadHold::~ThreadHold()
@@ -62,9 +79,7 @@ namespace SFSE
 		}
 		walks_ = 1;
 		for (;;) {
-			for (auto& thread : threads_) {
-				place(thread);
-			}
+			place_new();
 			// Every thread found so far stands still, so a walk that finds none new is the last.
 			if (walks_ == kMaxWalks) {
 				bounded_ = true;
@@ -230,25 +245,35 @@ namespace SFSE
 		thread.placed = !thread.suspended;
 	}
 
-	// Waits until the thread has stopped, and lets it run on while it is inside a call.
-	void ThreadHold::place(Held& thread)
+	// Waits until every thread taken since the last look has stopped, all in one read.
+	void ThreadHold::place_new()
 	{
-		if (thread.placed) {
-			return;
-		}
-		thread.placed = true;
-		for (int tries = 1;; ++tries) {
-			const auto inside = call_at(thread.handle);
-			if (!inside) {
-				thread.inside = -1;
-				// One that has never run cannot be inside a call.
-				const auto ran = ask(ContextReader::Question::run_time, thread.handle);
-				if (!ran.came || !ran.known || ran.value) {
-					note_trouble(thread.id, "GetThreadContext", WAIT_TIMEOUT);
-				}
-				return;
+		std::size_t count = 0;
+		for (std::size_t i = 0; i < threads_.size(); ++i) {
+			if (!threads_[i].placed) {
+				threads_[i].placed = true;
+				unplaced_[count] = i;
+				unplaced_handles_[count] = threads_[i].handle;
+				++count;
 			}
-			thread.inside = *inside;
+		}
+		for (std::size_t from = 0; from < count;) {
+			const auto came = read(std::span { unplaced_handles_ }.subspan(from, count - from),
+			    std::span { places_ }.subspan(from, count - from));
+			for (const auto last = from + came; from < last; ++from) {
+				place(threads_[unplaced_[from]], places_[from]);
+			}
+			if (from < count) {
+				place_unanswered(threads_[unplaced_[from++]]);
+			}
+		}
+	}
+
+	// Lets a thread that stands inside a call run on until it has left it.
+	void ThreadHold::place(Held& thread, ContextReader::Place place)
+	{
+		for (int tries = 1;; ++tries) {
+			thread.inside = call_at(place);
 			// A held thread whose place cannot be read stays held: no code runs into a call's middle.
 			if (thread.inside < 0 || tries == kTriesToLeaveTheCalls) {
 				return;
@@ -263,36 +288,45 @@ namespace SFSE
 				}
 				return;
 			}
+			if (!read(std::span { &thread.handle, 1 }, std::span { &place, 1 })) {
+				place_unanswered(thread);
+				return;
+			}
 		}
 	}
 
-	// The call the held thread is inside of, or -1; none if its place did not come in time.
-	// Reading its context also waits for it to stop.
-	std::optional<std::int32_t> ThreadHold::call_at(HANDLE handle)
+	// One whose place did not come is held all the same, but only one that has never run
+	// is sure to be outside every call.
+	void ThreadHold::place_unanswered(Held& thread)
 	{
-		const auto read = ask(ContextReader::Question::instruction, handle);
-		if (!read.came) {
-			return std::nullopt;
+		thread.inside = -1;
+		if (!never_ran(thread.handle)) {
+			note_trouble(thread.id, "GetThreadContext", WAIT_TIMEOUT);
 		}
-		if (read.known) {
+	}
+
+	// Reads with the first reader that is not inside an earlier read; none is read when all are.
+	std::size_t ThreadHold::read(std::span<const HANDLE> threads, std::span<ContextReader::Place> places)
+	{
+		for (auto& reader : readers_) {
+			if (reader.ready()) {
+				return reader.read(threads, places);
+			}
+		}
+		return 0;
+	}
+
+	// The call a held thread stands inside of, or -1.
+	std::int32_t ThreadHold::call_at(ContextReader::Place place) const
+	{
+		if (place.known) {
 			for (std::size_t i = 0; i < calls_.size(); ++i) {
-				if (inside_call(read.value, calls_[i].site)) {
+				if (inside_call(place.instruction, calls_[i].site)) {
 					return static_cast<std::int32_t>(i);
 				}
 			}
 		}
 		return -1;
-	}
-
-	// Asks the first reader that is not waiting for an earlier answer; none comes when all are.
-	ContextReader::Answer ThreadHold::ask(ContextReader::Question question, HANDLE handle)
-	{
-		for (auto& reader : readers_) {
-			if (reader.ready()) {
-				return reader.ask(question, handle);
-			}
-		}
-		return {};
 	}
 
 	void ThreadHold::note_trouble(DWORD id, const char* step, DWORD error)

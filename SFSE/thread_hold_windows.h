@@ -51,9 +51,11 @@ namespace SFSE
 		bool known(DWORD id);
 		bool take(HANDLE handle, DWORD id);
 		void suspend(Held& thread);
-		void place(Held& thread);
-		std::optional<std::int32_t> call_at(HANDLE handle);
-		ContextReader::Answer ask(ContextReader::Question question, HANDLE handle);
+		void place_new();
+		void place(Held& thread, ContextReader::Place place);
+		void place_unanswered(Held& thread);
+		std::size_t read(std::span<const HANDLE> threads, std::span<ContextReader::Place> places);
+		std::int32_t call_at(ContextReader::Place place) const;
 		void note_trouble(DWORD id, const char* step, DWORD error);
 
 		// Started before the threads are listed, so they are never held.
@@ -61,6 +63,10 @@ namespace SFSE
 		std::array<ContextReader, 2> readers_;  // a second for when the first waits for good
 		std::span<const TrampolineMemory::SiteCall> calls_;
 		std::vector<Held> threads_;
+		// Room for one read of every thread not placed yet.
+		std::vector<std::size_t> unplaced_;
+		std::vector<HANDLE> unplaced_handles_;
+		std::vector<ContextReader::Place> places_;
 		std::vector<TrampolineMemory::ThreadTrouble> troubles_;
 		std::vector<std::byte> system_list_;  // room for the system's thread list, once a walk has needed it
 		std::optional<TrampolineMemory::ListingTrouble> listing_trouble_;

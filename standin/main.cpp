@@ -269,11 +269,18 @@ namespace
 		}
 	}
 
-	// In the walk's order: the thread nobody may open comes before the others.
+	// In the walk's order: the thread nobody may open and the one whose context never
+	// comes go before the others, which show whether the hold still reaches past them.
 	void start_other_threads(const Options& options)
 	{
 		if (options.denied_thread) {
 			threads::start_denied();
+		}
+		if (options.unanswered_started) {
+			threads::start_unanswered(*options.unanswered_started);
+		}
+		if (options.thread_inside) {
+			park_thread_inside(options.thread_inside);
 		}
 		threads::start_idle(options.idle);
 		if (options.spawner) {
@@ -287,9 +294,6 @@ namespace
 		}
 		if (options.catch_patcher) {
 			threads::catch_patcher_at_hold();
-		}
-		if (options.unanswered_started) {
-			threads::start_unanswered(*options.unanswered_started);
 		}
 	}
 
@@ -340,9 +344,6 @@ int wmain(int argc, wchar_t** argv)
 	game::exercise_sites("before", options.site7_size);
 	if (options.break_site) {
 		game::break_site(options.break_site);
-	}
-	if (options.thread_inside) {
-		park_thread_inside(options.thread_inside);
 	}
 	start_other_threads(options);
 

@@ -132,7 +132,8 @@ TEST(ThreadHold, APatchingThreadThatAnotherThreadKeepsSuspendedIsLetGoAndSaysSo)
 }
 
 // Under Wine, GetThreadContext waits for good on a thread that was made but has not
-// started; the stand-in's import of it waits until the end for one thread.
+// started; the stand-in's import of it waits until the end for one thread. The threads
+// after it, one of them inside call 7, must still be read.
 struct UnansweredContext
 {
 	const wchar_t* thread;
@@ -145,23 +146,29 @@ class ThreadHoldUnanswered : public testing::TestWithParam<UnansweredContext>
 
 TEST_P(ThreadHoldUnanswered, MessageZeroEndsAndOnlyAThreadThatHasRunIsNamed)
 {
-	const auto run = watched({ L"--idle=20", std::wstring { L"--unanswered-context=" } + GetParam().thread });
+	const auto run =
+	    watched({ L"--idle=20", L"--thread-inside=7", std::wstring { L"--unanswered-context=" } + GetParam().thread });
 	const auto id = run.after("unanswered thread ");
 	ASSERT_FALSE(id.empty());
+	const auto parked = run.after("thread ");
+	ASSERT_TRUE(parked.ends_with(" inside site 7: parked")) << parked;
 	EXPECT_EQ(run.after("ran on while flushed: "), "none");
 	EXPECT_EQ(run.after("held after the messages: "), "none");
+	const auto stayed = fmt::format("site 7: thread {} stayed inside the call", parked.substr(0, parked.find(' ')));
 	if (!GetParam().named) {
-		expect_complete_hold(run);
+		EXPECT_EQ(warnings(run), std::vector<std::string> {}) << run.log;
+		EXPECT_EQ(summary(run), "error: 6 of 7 call sites patched; " + stayed) << run.log;
 		return;
 	}
 	EXPECT_EQ(warnings(run),
-	    (std::vector<std::string> {
-	        fmt::format("warning: GetThreadContext failed with code: 0x00000102 for thread {}; it ran on while calls "
-	                    "were written",
-	            id),
-	        fmt::format("warning: 7 of 7 call sites patched, but 1 thread ran on while they were written: {}", id) }))
+	    (std::vector<std::string> { fmt::format(
+	        "warning: GetThreadContext failed with code: 0x00000102 for thread {}; it ran on while calls were written",
+	        id) }))
 	    << run.log;
-	EXPECT_EQ(summary(run), warnings(run).back());
+	EXPECT_EQ(summary(run),
+	    fmt::format(
+	        "error: 6 of 7 call sites patched, but 1 thread ran on while they were written: {}; {}", id, stayed))
+	    << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadHoldUnanswered,
