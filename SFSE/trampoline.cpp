@@ -29,8 +29,8 @@ namespace SFSE
 			report_and_terminate("failed to create trampoline");
 		}
 		set_memory(block, size, [&memory = memory_](void* a_block, std::size_t) {
-			if (!memory.release(a_block)) {
-				vlog::error("VirtualFree failed with code: 0x{:08X}", memory.last_error());
+			if (const auto released = memory.release(a_block); !released) {
+				vlog::error("{}", released.error().message);
 			}
 		});
 	}
@@ -43,7 +43,7 @@ namespace SFSE
 		do {
 			const auto region = memory_.query(cursor);
 			if (!region) {
-				vlog::error("VirtualQuery failed with code: 0x{:08X}", memory_.last_error());
+				vlog::error("{}", region.error().message);
 				return nullptr;
 			}
 			cursor = region->base + region->size;
@@ -51,10 +51,11 @@ namespace SFSE
 				// Asked for at address 0, the system would place the block anywhere.
 				const auto candidate = std::max(align_up(region->base, granularity), granularity);
 				if (candidate < cursor && cursor - candidate >= size) {
-					if (const auto block = memory_.allocate(candidate, size)) {
-						return block;
+					const auto block = memory_.allocate(candidate, size);
+					if (block) {
+						return *block;
 					}
-					vlog::warn("VirtualAlloc failed with code: 0x{:08X}", memory_.last_error());
+					vlog::warn("{}", block.error().message);
 				}
 			}
 		} while (cursor < window.upper);

@@ -61,12 +61,12 @@ namespace SFSE
 		virtual ~TrampolineMemory() = default;
 
 		virtual std::size_t allocation_granularity() = 0;
-		// The region that holds the address; none if the query failed.
-		virtual std::optional<Region> query(std::uintptr_t address) = 0;
-		// Reserves and commits writable, executable memory at exactly that address; null on failure.
-		virtual void* allocate(std::uintptr_t address, std::size_t size) = 0;
-		// Gives back a whole reservation made by allocate; false if refused.
-		virtual bool release(void* block) = 0;
+		// The region that holds the address, or why it could not be queried.
+		virtual Result<Region> query(std::uintptr_t address) = 0;
+		// Reserves and commits writable, executable memory at exactly that address, or says why not.
+		virtual Result<void*> allocate(std::uintptr_t address, std::size_t size) = 0;
+		// Gives back a whole reservation made by allocate, or says why it was refused.
+		virtual Result<void> release(void* block) = 0;
 		// Makes code writable; the previous protection, or why it was refused.
 		virtual Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) = 0;
 		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) = 0;
@@ -74,8 +74,6 @@ namespace SFSE
 		// held outside their last four bytes, so none runs a half-written call; then
 		// flushes the instruction cache.
 		virtual CallsWrite write_calls(std::span<const SiteCall> calls) = 0;
-		// The error code of the last query, allocate or release that failed.
-		virtual std::uint32_t last_error() = 0;
 		// Just past the end of the game's executable code: where a block is looked for by default.
 		virtual std::uintptr_t game_code_end() = 0;
 	};

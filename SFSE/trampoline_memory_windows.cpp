@@ -8,6 +8,15 @@
 
 namespace SFSE
 {
+	namespace
+	{
+		// Called straight after the failed call, before anything can overwrite the code it left.
+		Error failed(const char* function, const std::source_location& site = std::source_location::current())
+		{
+			return fail(fmt::format("{} failed with code: 0x{:08X}", function, GetLastError()), site);
+		}
+	}
+
 	std::size_t WindowsTrampolineMemory::allocation_granularity()
 	{
 		SYSTEM_INFO info;
@@ -15,30 +24,38 @@ namespace SFSE
 		return info.dwAllocationGranularity;
 	}
 
-	std::optional<TrampolineMemory::Region> WindowsTrampolineMemory::query(std::uintptr_t address)
+	Result<TrampolineMemory::Region> WindowsTrampolineMemory::query(std::uintptr_t address)
 	{
 		MEMORY_BASIC_INFORMATION info;
 		if (!VirtualQuery(reinterpret_cast<const void*>(address), &info, sizeof info)) {
-			return std::nullopt;
+			return failed("VirtualQuery");
 		}
 		return Region { reinterpret_cast<std::uintptr_t>(info.BaseAddress), info.RegionSize, info.State == MEM_FREE };
 	}
 
-	void* WindowsTrampolineMemory::allocate(std::uintptr_t address, std::size_t size)
+	Result<void*> WindowsTrampolineMemory::allocate(std::uintptr_t address, std::size_t size)
 	{
-		return VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+		const auto block =
+		    VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+		if (!block) {
+			return failed("VirtualAlloc");
+		}
+		return block;
 	}
 
-	bool WindowsTrampolineMemory::release(void* block)
+	Result<void> WindowsTrampolineMemory::release(void* block)
 	{
-		return VirtualFree(block, 0, MEM_RELEASE) != 0;
+		if (!VirtualFree(block, 0, MEM_RELEASE)) {
+			return failed("VirtualFree");
+		}
+		return {};
 	}
 
 	Result<std::uint32_t> WindowsTrampolineMemory::make_writable(std::uintptr_t address, std::size_t size)
 	{
 		DWORD previous;
 		if (!VirtualProtect(reinterpret_cast<void*>(address), size, PAGE_EXECUTE_READWRITE, &previous)) {
-			return fail(fmt::format("VirtualProtect failed with code: 0x{:08X}", GetLastError()));
+			return failed("VirtualProtect");
 		}
 		return previous;
 	}
@@ -71,11 +88,6 @@ namespace SFSE
 		threads.release();
 		threads.report(result);
 		return result;
-	}
-
-	std::uint32_t WindowsTrampolineMemory::last_error()
-	{
-		return GetLastError();
 	}
 
 	std::uintptr_t WindowsTrampolineMemory::game_code_end()

@@ -8,13 +8,12 @@ namespace SFSE
 	{
 	public:
 		std::size_t allocation_granularity() override;
-		std::optional<Region> query(std::uintptr_t address) override;
-		void* allocate(std::uintptr_t address, std::size_t size) override;
-		bool release(void* block) override;
+		Result<Region> query(std::uintptr_t address) override;
+		Result<void*> allocate(std::uintptr_t address, std::size_t size) override;
+		Result<void> release(void* block) override;
 		Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override;
 		void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) override;
 		CallsWrite write_calls(std::span<const SiteCall> calls) override;
-		std::uint32_t last_error() override;
 		std::uintptr_t game_code_end() override;
 	};
 }

@@ -1,5 +1,6 @@
 #include "tests/native/addrlib_files.h"
 
+#include "tests/support/library_reports.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -50,19 +51,9 @@ namespace addrlib_files
 		return decode_from(memory);
 	}
 
-	std::string not_the_library(std::string_view path, std::string_view version, std::string_view platform)
-	{
-		return "Failed to locate an appropriate address library with the path: " + std::string { path } +
-		       "\nThis means you are either missing the address library for this specific version of the game or "
-		       "running on unsupported platform.\nPlease continue to the mod page for address library to download an "
-		       "appropriate version or platform. \nIf one is not available, then it is likely that address library "
-		       "has not yet added support for this version of the game or this platform.\nCurrent version: " +
-		       std::string { version } + "\nCurrent platform: " + std::string { platform };
-	}
-
 	std::string not_the_library()
 	{
-		return not_the_library(kFile.path, "0.0.0.0", "Steam");
+		return library_reports::failed_to_locate(kFile.path, "0.0.0.0", "Steam");
 	}
 
 	std::string report_of(const Result<void>& result)

@@ -15,9 +15,7 @@ namespace addrlib_files
 
 	// What decode reads its files for.
 	inline constexpr REL::database::LibraryFile kFile { "library.bin", {}, REL::database::Platform::steam };
-	// What a reading reports when the file is not a library for its game.
-	std::string not_the_library(std::string_view path, std::string_view version, std::string_view platform);
-	// The same for kFile.
+	// What a reading of kFile reports when it is not a whole library.
 	std::string not_the_library();
 
 	struct Decoded

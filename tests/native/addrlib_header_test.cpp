@@ -163,8 +163,7 @@ namespace
 				const auto failed =
 				    database::read_library(in, read, { "D:\\Game\\lib.bin", { 1, 10, 31, 0 }, platform }, loader);
 				ASSERT_FALSE(failed);
-				EXPECT_EQ(
-				    failed.error().message, addrlib_files::not_the_library("D:\\Game\\lib.bin", "1.10.31.0", name));
+				EXPECT_EQ(failed.error().message, library_reports::failed_to_locate("D:\\Game\\lib.bin", name));
 				EXPECT_EQ(failed.error().site.line(), loader.line());
 			}
 		}

@@ -39,45 +39,48 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	};
 	std::vector<Protection> protections;
 	std::vector<std::uintptr_t> flushes;
-	std::uint32_t error = 0;
 
 	std::size_t allocation_granularity() override { return granularity; }
 
-	std::optional<Region> query(std::uintptr_t address) override
+	// The Error the system's function would make, as the Windows seam words it.
+	static Error failed(const char* function, std::uint32_t code)
+	{
+		return fail(fmt::format("{} failed with code: 0x{:08X}", function, code));
+	}
+
+	Result<Region> query(std::uintptr_t address) override
 	{
 		queries.push_back(address);
 		const auto found = std::ranges::find_if(
 		    map, [&](const Region& region) { return address >= region.base && address - region.base < region.size; });
 		if (found == map.end()) {
-			error = kInvalidParameter;
-			return std::nullopt;
+			return failed("VirtualQuery", kInvalidParameter);
 		}
 		return *found;
 	}
 
-	void* allocate(std::uintptr_t address, std::size_t) override
+	Result<void*> allocate(std::uintptr_t address, std::size_t) override
 	{
 		allocations.push_back(address);
 		if (refused_allocations.contains(address)) {
-			error = kInvalidAddress;
-			return nullptr;
+			return failed("VirtualAlloc", kInvalidAddress);
 		}
 		return hand_out ? hand_out : reinterpret_cast<void*>(address);
 	}
 
-	bool release(void* block) override
+	Result<void> release(void* block) override
 	{
 		releases.push_back(block);
 		if (refuse_release) {
-			error = kInvalidParameter;
+			return failed("VirtualFree", kInvalidParameter);
 		}
-		return !refuse_release;
+		return {};
 	}
 
 	Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override
 	{
 		if (refuse_protection) {
-			return fail(fmt::format("VirtualProtect failed with code: 0x{:08X}", kInvalidAddress));
+			return failed("VirtualProtect", kInvalidAddress);
 		}
 		protections.push_back({ address, size, 0 });
 		return kExecuteRead;
@@ -105,6 +108,5 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		}
 		return result;
 	}
-	std::uint32_t last_error() override { return error; }
 	std::uintptr_t game_code_end() override { return code_end; }
 };

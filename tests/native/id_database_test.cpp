@@ -3,6 +3,7 @@
 #include "tests/native/addrlib_files.h"
 #include "tests/native/fake_shared_table.h"
 #include "tests/support/addrlib_writer.h"
+#include "tests/support/library_reports.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/throwing_report.h"
 
@@ -171,7 +172,7 @@ namespace
 
 			ASSERT_FALSE(loaded);
 			const auto message =
-			    c.message.empty() ? addrlib_files::not_the_library(path.string(), "1.10.31.0", "Steam") : c.message;
+			    c.message.empty() ? library_reports::failed_to_locate(path.string(), "Steam") : c.message;
 			EXPECT_EQ(loaded.error().message, message);
 			EXPECT_STREQ(loaded.error().site.file_name(), c.file);
 			EXPECT_EQ(memory.calls, c.calls);

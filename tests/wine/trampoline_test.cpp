@@ -13,7 +13,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 extern "C" [[gnu::noinline]] int original_answer()
 {
@@ -48,6 +50,14 @@ namespace
 		MEMORY_BASIC_INFORMATION region {};
 		VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region);
 		return region;
+	}
+
+	// The Error a refused call made; an empty one, failing the test, if it was not refused.
+	template <class T>
+	Error refusal(Result<T> result)
+	{
+		EXPECT_FALSE(result) << "not refused";
+		return result ? Error {} : std::move(result).error();
 	}
 
 	struct TrampolineInProcess : testing::Test
@@ -162,6 +172,33 @@ TEST_F(TrampolineInProcess, SiteThatCannotBeMadeWritableStaysAndIsLogged)
 	EXPECT_EQ(lines.back(),
 	    fmt::format("error: VirtualProtect failed with code: 0x{:08X}; the call at 0x{:X} stays unpatched",
 	        static_cast<unsigned>(ERROR_INVALID_ADDRESS), site()));
+}
+
+TEST_F(TrampolineInProcess, RefusedMemoryCallsSayWhichFunctionAndCode)
+{
+	const auto two_pages = static_cast<std::byte*>(VirtualAlloc(nullptr, 0x2000, MEM_RESERVE, PAGE_NOACCESS));
+	ASSERT_NE(two_pages, nullptr);
+	struct Case
+	{
+		const char* function;
+		Error error;
+		DWORD code;
+	};
+	const Case cases[] = {
+		// beyond the process's memory
+		{ "VirtualQuery", refusal(memory.query(0xFFFF'8000'0000'0000)), ERROR_INVALID_PARAMETER },
+		// where memory is taken
+		{ "VirtualAlloc", refusal(memory.allocate(page, 0x1000)), ERROR_INVALID_ADDRESS },
+		// not at the start of its reservation
+		{ "VirtualFree", refusal(memory.release(two_pages + 0x1000)), ERROR_INVALID_ADDRESS },
+	};
+	for (const auto& [function, error, code] : cases) {
+		EXPECT_EQ(error.message, fmt::format("{} failed with code: 0x{:08X}", function, static_cast<unsigned>(code)));
+		EXPECT_STREQ(error.site.file_name(), "SFSE/trampoline_memory_windows.cpp") << function;
+	}
+	EXPECT_EQ(region_of(page).State, static_cast<DWORD>(MEM_COMMIT));
+	EXPECT_EQ(region_of(reinterpret_cast<std::uintptr_t>(two_pages)).State, static_cast<DWORD>(MEM_RESERVE));
+	VirtualFree(two_pages, 0, MEM_RELEASE);
 }
 
 TEST_F(TrampolineInProcess, WithoutAHostTheDefaultTrampolineGetsABlockNearTheGameCode)
