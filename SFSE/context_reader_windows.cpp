@@ -22,13 +22,7 @@ namespace SFSE
 
 	ContextReader::ContextReader()
 	{
-		auto& shared = helper_.shared();
-		shared.asked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-		shared.answered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-		shared.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 		helper_.start(&run);
-		// Its first answer says that it runs.
-		away_ = !helper_.started() || !helper_.signalled(shared.answered);
 	}
 
 	// A reader still inside a read finishes it first.
@@ -36,7 +30,7 @@ namespace SFSE
 	{
 		if (helper_.started()) {
 			helper_.shared().stopping = true;
-			SetEvent(helper_.shared().asked);
+			SetEvent(helper_.shared().asked.get());
 			if (!away_) {
 				helper_.wait_until_finished();
 			}
@@ -55,7 +49,7 @@ namespace SFSE
 	bool ContextReader::ready()
 	{
 		if (helper_.started() && away_) {
-			away_ = !helper_.signalled(helper_.shared().answered, 0);
+			away_ = !signalled(helper_.shared().answered.get(), 0);
 		}
 		return helper_.started() && !away_;
 	}
@@ -68,9 +62,9 @@ namespace SFSE
 		shared.count = count;
 		shared.done.store(0);
 		shared.given_up.store(false);
-		SetEvent(shared.asked);
+		SetEvent(shared.asked.get());
 		std::size_t seen = 0;
-		while (!helper_.signalled(shared.answered, kAnswerWait)) {
+		while (!signalled(shared.answered.get(), kAnswerWait)) {
 			const auto done = shared.done.load();
 			if (done == seen) {
 				shared.given_up.store(true);
@@ -84,19 +78,14 @@ namespace SFSE
 		return count;
 	}
 
-	DWORD WINAPI ContextReader::run(void* shared)
+	void ContextReader::run(Shared& reader)
 	{
-		auto& reader = *static_cast<Shared*>(shared);
-		SetEvent(reader.answered);
-		while (WaitForSingleObject(reader.asked, INFINITE) == WAIT_OBJECT_0 && !reader.stopping) {
+		while (signalled(reader.asked.get(), INFINITE) && !reader.stopping) {
 			for (std::size_t i = 0; i < reader.count && !reader.given_up.load(); ++i) {
 				reader.places[i] = where(reader.threads[i]);
 				reader.done.store(i + 1);
 			}
-			SetEvent(reader.answered);
+			SetEvent(reader.answered.get());
 		}
-		// The last it touches: from here its owner may give everything back.
-		SetEvent(reader.finished);
-		return 0;
 	}
 }

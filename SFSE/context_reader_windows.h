@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +24,13 @@ namespace SFSE
 			std::uintptr_t instruction = 0;
 		};
 
-		// Returns once the reader runs, so that it needs no lock a held thread could own.
+		// Starts the reader, which is ready once it runs.
 		ContextReader();
 		~ContextReader();
 
 		DWORD thread_id() const { return helper_.id(); }
+		// Waits until it runs, so that it needs no lock a held thread could own.
+		void wait_until_running() { away_ = !helper_.wait_until_running(); }
 		// Room for a read of this many threads; call before the hold.
 		void reserve(std::size_t threads);
 		// It runs and has finished every earlier read. Allocates nothing.
@@ -44,9 +45,8 @@ namespace SFSE
 		// What the reader thread uses; it outlives the reader while a read is unfinished.
 		struct Shared
 		{
-			HANDLE asked = nullptr;
-			HANDLE answered = nullptr;
-			HANDLE finished = nullptr;
+			OwnedHandle asked { make_event(false) };
+			OwnedHandle answered { make_event(false) };
 			bool stopping = false;
 			std::vector<HANDLE> threads;
 			std::vector<Place> places;
@@ -54,12 +54,12 @@ namespace SFSE
 			std::atomic<std::size_t> done { 0 };
 			std::atomic<bool> given_up { false };  // the owner stopped waiting: the rest is not read
 
-			std::array<HANDLE, 3> handles() const { return { asked, answered, finished }; }
+			bool made() const { return asked && answered; }
 		};
 
-		static DWORD WINAPI run(void* shared);
+		static void run(Shared& reader);
 
 		HelperThread<Shared> helper_;
-		bool away_ = false;  // a read is unfinished
+		bool away_ = true;  // it does not run yet, or a read is unfinished
 	};
 }

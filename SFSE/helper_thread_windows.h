@@ -6,15 +6,47 @@
 
 namespace SFSE
 {
-	// Shared holds the handles it needs, `finished` among them, set as the last
-	// thing the thread does, and lists them all in handles().
+	// A handle closed with its owner.
+	class OwnedHandle
+	{
+	public:
+		explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
+		OwnedHandle(const OwnedHandle&) = delete;
+		OwnedHandle& operator=(const OwnedHandle&) = delete;
+		~OwnedHandle()
+		{
+			if (handle_) {
+				CloseHandle(handle_);
+			}
+		}
+
+		HANDLE get() const { return handle_; }
+		explicit operator bool() const { return handle_ != nullptr; }
+
+	private:
+		HANDLE handle_;
+	};
+
+	inline HANDLE make_event(bool manual_reset)
+	{
+		return CreateEventW(nullptr, manual_reset, FALSE, nullptr);
+	}
+
+	inline bool signalled(HANDLE event, DWORD wait)
+	{
+		return WaitForSingleObject(event, wait) == WAIT_OBJECT_0;
+	}
+
+	// Shared is what the thread's body works on; its made() says that every handle it
+	// needs was made.
 	template <class Shared>
 	class HelperThread
 	{
 	public:
 		static constexpr DWORD kWaitForIt = 5000;  // ms
+		using Body = void (*)(Shared&);
 
-		HelperThread() : shared_(new Shared) {}
+		HelperThread() : state_(new State) {}
 		HelperThread(const HelperThread&) = delete;
 		HelperThread& operator=(const HelperThread&) = delete;
 
@@ -23,44 +55,49 @@ namespace SFSE
 			if (thread_) {
 				CloseHandle(thread_);
 			}
-			if (thread_ && !finished_) {
-				return;
+			if (!thread_ || finished_) {
+				delete state_;
 			}
-			for (const auto handle : shared_->handles()) {
-				if (handle) {
-					CloseHandle(handle);
-				}
-			}
-			delete shared_;
 		}
 
-		// Starts the thread once every handle it needs was made.
-		void start(LPTHREAD_START_ROUTINE body)
+		void start(Body body)
 		{
-			for (const auto handle : shared_->handles()) {
-				if (!handle) {
-					return;
-				}
+			if (state_->running && state_->finished && state_->shared.made()) {
+				state_->body = body;
+				thread_ = CreateThread(nullptr, 0, &entry, state_, 0, &id_);
 			}
-			thread_ = CreateThread(nullptr, 0, body, shared_, 0, &id_);
 		}
 
 		bool started() const { return thread_ != nullptr; }
 		bool finished() const { return finished_; }
 		HANDLE handle() const { return thread_; }
 		DWORD id() const { return id_; }
-		Shared& shared() const { return *shared_; }
+		Shared& shared() const { return state_->shared; }
 
-		bool signalled(HANDLE event, DWORD wait = kWaitForIt) const
-		{
-			return WaitForSingleObject(event, wait) == WAIT_OBJECT_0;
-		}
-
+		bool wait_until_running() const { return started() && signalled(state_->running.get(), kWaitForIt); }
 		// Call once the thread was told to end.
-		void wait_until_finished() { finished_ = signalled(shared_->finished); }
+		void wait_until_finished() { finished_ = signalled(state_->finished.get(), kWaitForIt); }
 
 	private:
-		Shared* shared_;
+		struct State
+		{
+			OwnedHandle running { make_event(true) };
+			OwnedHandle finished { make_event(true) };
+			Body body = nullptr;
+			Shared shared;
+		};
+
+		static DWORD WINAPI entry(void* state)
+		{
+			auto& thread = *static_cast<State*>(state);
+			SetEvent(thread.running.get());
+			thread.body(thread.shared);
+			// The last it touches: from here its owner may give everything back.
+			SetEvent(thread.finished.get());
+			return 0;
+		}
+
+		State* state_;
 		HANDLE thread_ = nullptr;
 		DWORD id_ = 0;
 		bool finished_ = false;

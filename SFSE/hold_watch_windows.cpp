@@ -13,18 +13,19 @@ namespace SFSE
 		constexpr int kLooksHeld = 5;
 	}
 
+	HANDLE open_this_thread()
+	{
+		HANDLE thread = nullptr;
+		DuplicateHandle(
+		    GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, THREAD_SUSPEND_RESUME, FALSE, 0);
+		return thread;
+	}
+
 	HoldWatch::HoldWatch()
 	{
-		auto& shared = helper_.shared();
-		DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &shared.patcher,
-		    THREAD_SUSPEND_RESUME, FALSE, 0);
-		shared.running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		shared.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-		shared.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 		helper_.start(&watch);
 		if (helper_.started()) {
 			SetThreadPriority(helper_.handle(), THREAD_PRIORITY_TIME_CRITICAL);
-			helper_.signalled(shared.running);
 		}
 	}
 
@@ -37,7 +38,7 @@ namespace SFSE
 	void HoldWatch::stop()
 	{
 		if (helper_.started() && !helper_.finished()) {
-			SetEvent(helper_.shared().done);
+			SetEvent(helper_.shared().done.get());
 			helper_.wait_until_finished();
 		}
 	}
@@ -48,26 +49,22 @@ namespace SFSE
 	}
 
 	// Looks at the patching thread's suspend count by suspending it for a moment.
-	DWORD WINAPI HoldWatch::watch(void* shared)
+	void HoldWatch::watch(Shared& watch)
 	{
-		auto& watch = *static_cast<Shared*>(shared);
-		SetEvent(watch.running);
+		const auto patcher = watch.patcher.get();
 		int held = 0;
-		for (auto wait = kFirstLook; WaitForSingleObject(watch.done, wait) == WAIT_TIMEOUT; wait = kLook) {
-			const auto previous = SuspendThread(watch.patcher);
+		for (auto wait = kFirstLook; WaitForSingleObject(watch.done.get(), wait) == WAIT_TIMEOUT; wait = kLook) {
+			const auto previous = SuspendThread(patcher);
 			if (previous == static_cast<DWORD>(-1)) {
 				break;
 			}
-			ResumeThread(watch.patcher);
+			ResumeThread(patcher);
 			held = previous ? held + 1 : 0;
 			if (held == kLooksHeld) {
-				ResumeThread(watch.patcher);
+				ResumeThread(patcher);
 				watch.let_go_after.store(std::max(watch.let_go_after.load(), static_cast<int>(held * kLook)));
 				held = 0;
 			}
 		}
-		// The last it touches: from here the patching thread may give everything back.
-		SetEvent(watch.finished);
-		return 0;
 	}
 }

@@ -6,19 +6,23 @@
 
 #include <windows.h>
 
-#include <array>
 #include <atomic>
 
 namespace SFSE
 {
+	// A handle to the calling thread that other threads may use to suspend it.
+	HANDLE open_this_thread();
+
 	class HoldWatch
 	{
 	public:
-		// Returns once the watch runs, so that it needs no lock a held thread could own.
+		// Starts the watch.
 		HoldWatch();
 		~HoldWatch();
 
 		DWORD thread_id() const { return helper_.id(); }
+		// Waits until it runs, so that it needs no lock a held thread could own.
+		void wait_until_running() { helper_.wait_until_running(); }
 		// Ends the watch; allocates nothing.
 		void stop();
 		// How long the patching thread was kept suspended before it was let go, in milliseconds; 0 if never.
@@ -28,16 +32,14 @@ namespace SFSE
 		// What the watch thread uses; it outlives the watch while that thread has not finished.
 		struct Shared
 		{
-			HANDLE patcher = nullptr;
-			HANDLE running = nullptr;
-			HANDLE done = nullptr;
-			HANDLE finished = nullptr;
+			OwnedHandle patcher { open_this_thread() };  // made on the patching thread
+			OwnedHandle done { make_event(true) };
 			std::atomic<int> let_go_after { 0 };
 
-			std::array<HANDLE, 4> handles() const { return { patcher, running, done, finished }; }
+			bool made() const { return patcher && done; }
 		};
 
-		static DWORD WINAPI watch(void* shared);
+		static void watch(Shared& watch);
 
 		HelperThread<Shared> helper_;
 	};

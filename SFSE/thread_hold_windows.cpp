@@ -47,6 +47,11 @@ namespace SFSE
 
 	ThreadHold::ThreadHold(std::span<const TrampolineMemory::SiteCall> calls) : calls_(calls)
 	{
+		// The helpers start side by side: each start costs milliseconds under Wine.
+		watch_.wait_until_running();
+		for (auto& reader : readers_) {
+			reader.wait_until_running();
+		}
 		walk();
 		// Room for as many threads again as were listed, and then some, for those that start meanwhile.
 		const auto room = 2 * threads_.size() + 64;
