@@ -1,5 +1,6 @@
 #include "SFSE/thread_hold_windows.h"
 
+#include <fmt/format.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -43,6 +44,12 @@ namespace SFSE
 			return GetThreadTimes(thread, &created, &exited, &kernel, &user) &&
 			       !(kernel.dwLowDateTime | kernel.dwHighDateTime | user.dwLowDateTime | user.dwHighDateTime);
 		}
+	}
+
+	Error ThreadHold::Failure::error() const
+	{
+		return step ? fail(fmt::format("{} failed with code: 0x{:08X}", step, code), site)
+		            : fail("no room was set aside", site);
 	}
 
 	ThreadHold::ThreadHold(std::span<const TrampolineMemory::SiteCall> calls) : calls_(calls)
@@ -119,8 +126,12 @@ namespace SFSE
 
 	void ThreadHold::report(TrampolineMemory::CallsWrite& write) const
 	{
-		write.listing_trouble = listing_trouble_;
-		write.troubles = troubles_;
+		if (listing_trouble_) {
+			write.listing_trouble = listing_trouble_->error();
+		}
+		for (const auto& trouble : troubles_) {
+			write.troubles.push_back({ trouble.thread, trouble.why.error() });
+		}
 		write.stopped_after_walks = bounded_ ? walks_ : 0;
 		write.let_go_after = watch_.let_go_after();
 	}
@@ -159,7 +170,7 @@ namespace SFSE
 	bool ThreadHold::walk_system_list()
 	{
 		if (!query_system) {
-			listing_trouble_ = { "NtQuerySystemInformation", ERROR_PROC_NOT_FOUND };
+			listing_trouble_ = Failure { "NtQuerySystemInformation", ERROR_PROC_NOT_FOUND };
 			return false;
 		}
 		if (!holding_ && system_list_.empty()) {
@@ -172,7 +183,7 @@ namespace SFSE
 		const auto status =
 		    query_system(kProcessList, system_list_.data(), static_cast<ULONG>(system_list_.size()), &length);
 		if (status != 0) {
-			listing_trouble_ = { "NtQuerySystemInformation", static_cast<std::uint32_t>(status) };
+			listing_trouble_ = Failure { "NtQuerySystemInformation", static_cast<DWORD>(status) };
 			return false;
 		}
 		const auto this_process = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentProcessId()));
@@ -334,13 +345,13 @@ namespace SFSE
 		return -1;
 	}
 
-	void ThreadHold::note_trouble(DWORD id, const char* step, DWORD error)
+	void ThreadHold::note_trouble(DWORD id, const char* step, DWORD error, const std::source_location& site)
 	{
 		if (troubles_.size() < troubles_.capacity() || !holding_) {
-			troubles_.push_back({ id, step, error });
+			troubles_.push_back({ id, { step, error, site } });
 		} else if (!listing_trouble_) {
-			listing_trouble_ = { "ThreadHold",
-				ERROR_NOT_ENOUGH_MEMORY };  // more troubled threads than room to name them
+			// More troubled threads than room to name them.
+			listing_trouble_ = Failure { "ThreadHold", ERROR_NOT_ENOUGH_MEMORY };
 		}
 	}
 }

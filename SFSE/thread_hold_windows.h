@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,21 @@ namespace SFSE
 		void report(TrampolineMemory::CallsWrite& write) const;
 
 	private:
+		// What went wrong, kept as plain data while threads are held.
+		struct Failure
+		{
+			const char* step;  // the system function that failed; null when no room was set aside
+			DWORD code;
+			std::source_location site = std::source_location::current();
+
+			Error error() const;
+		};
+		struct Trouble
+		{
+			DWORD thread;
+			Failure why;
+		};
+
 		struct Held
 		{
 			HANDLE handle;
@@ -56,7 +72,8 @@ namespace SFSE
 		void place_unanswered(Held& thread);
 		std::size_t read(std::span<const HANDLE> threads, std::span<ContextReader::Place> places);
 		std::int32_t call_at(ContextReader::Place place) const;
-		void note_trouble(DWORD id, const char* step, DWORD error);
+		void note_trouble(DWORD id, const char* step, DWORD error,
+		    const std::source_location& site = std::source_location::current());
 
 		// Started before the threads are listed, so they are never held.
 		HoldWatch watch_;
@@ -67,9 +84,9 @@ namespace SFSE
 		std::vector<std::size_t> unplaced_;
 		std::vector<HANDLE> unplaced_handles_;
 		std::vector<ContextReader::Place> places_;
-		std::vector<TrampolineMemory::ThreadTrouble> troubles_;
+		std::vector<Trouble> troubles_;
 		std::vector<std::byte> system_list_;  // room for the system's thread list, once a walk has needed it
-		std::optional<TrampolineMemory::ListingTrouble> listing_trouble_;
+		std::optional<Failure> listing_trouble_;
 		bool holding_ = false;
 		int walks_ = 0;
 		bool bounded_ = false;

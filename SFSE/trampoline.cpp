@@ -132,17 +132,11 @@ namespace SFSE
 			memory_.restore_protection(patches[p].site, sizeof(CallPatch), protections[p]);
 		}
 		if (const auto& listing = write.listing_trouble) {
-			vlog::warn("{} failed with code: 0x{:08X}; threads it did not list ran on while calls were written",
-			    listing->step, listing->error);
+			vlog::warn("{}; threads it did not list ran on while calls were written", listing->message);
 			ran_on.unlisted = true;
 		}
 		for (const auto& trouble : write.troubles) {
-			if (trouble.step) {
-				vlog::warn("{} failed with code: 0x{:08X} for thread {}; it ran on while calls were written",
-				    trouble.step, trouble.error, trouble.thread);
-			} else {
-				vlog::warn("no room was set aside for thread {}; it ran on while calls were written", trouble.thread);
-			}
+			vlog::warn("{} for thread {}; it ran on while calls were written", trouble.why.message, trouble.thread);
 			ran_on.threads.push_back(trouble.thread);
 		}
 		ran_on.stopped_after_walks = write.stopped_after_walks;

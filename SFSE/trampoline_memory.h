@@ -26,15 +26,7 @@ namespace SFSE
 		struct ThreadTrouble
 		{
 			std::uint32_t thread;
-			const char* step;  // the system function that failed; null when no room was set aside for it
-			std::uint32_t error;
-		};
-
-		// Threads could not all be listed: those not listed ran on.
-		struct ListingTrouble
-		{
-			const char* step;
-			std::uint32_t error;
+			Error why;
 		};
 
 		struct SiteCall
@@ -48,7 +40,8 @@ namespace SFSE
 			// For each call: 0 once written, else the thread that stayed inside its
 			// last four bytes, for which the site was left as it was.
 			std::vector<std::uint32_t> thread_inside;
-			std::optional<ListingTrouble> listing_trouble;
+			// Why threads could not all be listed: those not listed ran on.
+			std::optional<Error> listing_trouble;
 			std::vector<ThreadTrouble> troubles;
 			// Set when the hold stopped at its bound of walks over the threads while
 			// threads were still starting: the walks it made.

@@ -112,8 +112,9 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 
 TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedNamedAndTheSiteIsStillPatched)
 {
-	memory.threads.listing_trouble = { { "NtQuerySystemInformation", 0xC0000004 } };
-	memory.threads.troubles = { { 1204, "SuspendThread", 5 }, { 1208, "OpenThread", 5 }, { 1212, nullptr, 0 } };
+	memory.threads.listing_trouble = fail("NtQuerySystemInformation failed with code: 0xC0000004");
+	memory.threads.troubles = { { 1204, fail("SuspendThread failed with code: 0x00000005") },
+		{ 1208, fail("OpenThread failed with code: 0x00000005") }, { 1212, fail("no room was set aside") } };
 	memory.threads.stopped_after_walks = 16;
 	memory.threads.let_go_after = 100;
 	LogCapture log;
