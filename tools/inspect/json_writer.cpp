@@ -40,30 +40,35 @@ namespace inspect
 
 	JsonWriter& JsonWriter::begin_object()
 	{
-		before_value();
-		out_ += '{';
-		empty_.push_back(true);
-		return *this;
+		return open('{');
 	}
 
 	JsonWriter& JsonWriter::end_object()
 	{
-		out_ += '}';
-		empty_.pop_back();
-		return *this;
+		return close('}');
 	}
 
 	JsonWriter& JsonWriter::begin_array()
 	{
-		before_value();
-		out_ += '[';
-		empty_.push_back(true);
-		return *this;
+		return open('[');
 	}
 
 	JsonWriter& JsonWriter::end_array()
 	{
-		out_ += ']';
+		return close(']');
+	}
+
+	JsonWriter& JsonWriter::open(char bracket)
+	{
+		before_value();
+		out_ += bracket;
+		empty_.push_back(true);
+		return *this;
+	}
+
+	JsonWriter& JsonWriter::close(char bracket)
+	{
+		out_ += bracket;
 		empty_.pop_back();
 		return *this;
 	}

@@ -25,6 +25,8 @@ namespace inspect
 		[[nodiscard]] const std::string& text() const noexcept { return out_; }
 
 	private:
+		JsonWriter& open(char bracket);
+		JsonWriter& close(char bracket);
 		void before_value();
 		void quoted(std::string_view text);
 
