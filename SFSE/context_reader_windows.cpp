@@ -23,6 +23,10 @@ namespace SFSE
 	ContextReader::ContextReader()
 	{
 		helper_.start(&run);
+		// It does the patching thread's work while that one waits, so it runs as high.
+		if (helper_.started()) {
+			SetThreadPriority(helper_.handle(), THREAD_PRIORITY_TIME_CRITICAL);
+		}
 	}
 
 	// A reader still inside a read finishes it first.

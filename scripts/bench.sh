@@ -7,8 +7,8 @@
 # plugin the medians over RUNS runs (default 5) of message 0's duration and of
 # the busy threads' longest pause before message 0 and across it, and the
 # highest pause across; then 8 busy threads again beside one CPU-bound process
-# per core. The plugins take turns run by run, so that a machine whose load
-# changes meanwhile weighs on all of them alike.
+# per core. The plugins take turns run by run, in reverse every other round,
+# so that a machine whose state changes meanwhile weighs on all of them alike.
 set -euo pipefail
 usage() {
   echo "usage: bench.sh [PLUGIN.dll ...]"
@@ -61,8 +61,14 @@ done
 measure() {
   local config=$1
   shift
-  for _ in $(seq "$runs"); do
-    for p in "${!plugins[@]}"; do
+  local order reversed=() run
+  for ((p = ${#plugins[@]} - 1; p >= 0; p--)); do reversed+=("$p"); done
+  for run in $(seq "$runs"); do
+    # Every other round in reverse: the machine alternates between a fast and a
+    # slow start from one run to the next, which a fixed order would hand to
+    # the same plugin every time.
+    ((run % 2)) && order=("${!plugins[@]}") || order=("${reversed[@]}")
+    for p in "${order[@]}"; do
       game=$build/bench-game-$p
       if ! (cd "$game" && "$WINE" Starfield.exe --time "$@" >/dev/null); then
         echo "$config" >>"$results/failed.$p"
