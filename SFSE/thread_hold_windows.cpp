@@ -286,10 +286,10 @@ namespace SFSE
 	}
 
 	// Lets a thread that stands inside a call run on until it has left it.
-	void ThreadHold::place(Held& thread, ContextReader::Place place)
+	void ThreadHold::place(Held& thread, ContextReader::Place where)
 	{
 		for (int tries = 1;; ++tries) {
-			thread.inside = call_at(place);
+			thread.inside = call_at(where);
 			// A held thread whose place cannot be read stays held: no code runs into a call's middle.
 			if (thread.inside < 0 || tries == kTriesToLeaveTheCalls) {
 				return;
@@ -304,7 +304,7 @@ namespace SFSE
 				}
 				return;
 			}
-			if (!read(std::span { &thread.handle, 1 }, std::span { &place, 1 })) {
+			if (!read(std::span { &thread.handle, 1 }, std::span { &where, 1 })) {
 				place_unanswered(thread);
 				return;
 			}

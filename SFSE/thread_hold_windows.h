@@ -68,7 +68,7 @@ namespace SFSE
 		bool take(HANDLE handle, DWORD id);
 		void suspend(Held& thread);
 		void place_new();
-		void place(Held& thread, ContextReader::Place place);
+		void place(Held& thread, ContextReader::Place where);
 		void place_unanswered(Held& thread);
 		std::size_t read(std::span<const HANDLE> threads, std::span<ContextReader::Place> places);
 		std::int32_t call_at(ContextReader::Place place) const;
