@@ -67,6 +67,20 @@ namespace harness
 		return my_games() / "SFSE" / "Logs" / "Vantrel.log";
 	}
 
+	std::vector<LogLine> Run::log_lines() const
+	{
+		std::vector<LogLine> lines;
+		std::istringstream in { log };
+		for (std::string line; std::getline(in, line);) {
+			if (line.ends_with('\r')) {
+				line.pop_back();
+			}
+			const auto level = line.find("][") + 2;
+			lines.push_back({ line.substr(level, line.find(']', level) - level), line.substr(line.find(") ") + 2) });
+		}
+		return lines;
+	}
+
 	bool Run::has(std::string_view line) const
 	{
 		return std::ranges::find(transcript, line) != transcript.end();

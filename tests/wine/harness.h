@@ -31,6 +31,13 @@ namespace harness
 		std::string answer;
 	};
 
+	// A line of the plugin's log, without its time and source.
+	struct LogLine
+	{
+		std::string level;
+		std::string message;
+	};
+
 	struct Run
 	{
 		DWORD exit_code = 0;
@@ -47,6 +54,7 @@ namespace harness
 		// The folders the stand-in built its paths below, from its "game: install=… my-games=…" line.
 		std::string install_root() const;
 		std::string my_games_root() const;
+		std::vector<LogLine> log_lines() const;
 	};
 
 	struct Game

@@ -9,7 +9,7 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
+#include <utility>
 
 namespace
 {
@@ -46,16 +46,11 @@ namespace
 		return std::stoull(run.after(fmt::format("site {} at 0x", site)), nullptr, 16);
 	}
 
-	// The log's messages, without their time, level and source.
 	std::vector<std::string> log_messages(const harness::Run& run)
 	{
 		std::vector<std::string> messages;
-		std::istringstream lines { run.log };
-		for (std::string line; std::getline(lines, line);) {
-			if (line.ends_with('\r')) {
-				line.pop_back();
-			}
-			messages.push_back(line.substr(line.find(") ") + 2));
+		for (auto& line : run.log_lines()) {
+			messages.push_back(std::move(line.message));
 		}
 		return messages;
 	}

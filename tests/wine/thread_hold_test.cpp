@@ -7,24 +7,17 @@
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 
 namespace
 {
 	using harness::Game;
 
-	// The log's lines as "level: message", without time and source.
+	// The log's lines as "level: message".
 	std::vector<std::string> log_lines(const harness::Run& run)
 	{
 		std::vector<std::string> lines;
-		std::istringstream in { run.log };
-		for (std::string line; std::getline(in, line);) {
-			if (line.ends_with('\r')) {
-				line.pop_back();
-			}
-			const auto level = line.find("][") + 2;
-			lines.push_back(
-			    line.substr(level, line.find(']', level) - level) + ": " + line.substr(line.find(") ") + 2));
+		for (const auto& line : run.log_lines()) {
+			lines.push_back(line.level + ": " + line.message);
 		}
 		return lines;
 	}
