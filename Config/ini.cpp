@@ -104,29 +104,23 @@ namespace DKUtil::Config::detail
 			ReportLoadFailure(loaded.error().message);
 		}
 
-		IniStore::TNamesDepend sections;
-		ini_.GetAllSections(sections);
-		for (const auto& section : sections) {
-			IniStore::TNamesDepend keys;
-			ini_.GetAllKeys(section.pItem, keys);
-			for (const auto& key : keys) {
-				const char* value = ini_.GetValue(section.pItem, key.pItem);
-				if (!value) {
-					continue;
-				}
-				// Exact spelling, but under whatever section the key stands.
-				const auto binding = map_.find(key.pItem);
-				if (binding == map_.end()) {
-					continue;
-				}
-				auto& setting = static_cast<Boolean&>(*binding->second.first);  // only Booleans can be bound
-				if (const auto parsed = ParseBoolean(value)) {
-					setting.SetData(*parsed);
-				} else {
-					err_mismatch("Invalid bool input", key.pItem, "Boolean", value);
-				}
+		ForEachKey(ini_, [&](const char* section, const char* key) {
+			const char* value = ini_.GetValue(section, key);
+			if (!value) {
+				return;
 			}
-		}
+			// Exact spelling, but under whatever section the key stands.
+			const auto binding = map_.find(key);
+			if (binding == map_.end()) {
+				return;
+			}
+			auto& setting = static_cast<Boolean&>(*binding->second.first);  // only Booleans can be bound
+			if (const auto parsed = ParseBoolean(value)) {
+				setting.SetData(*parsed);
+			} else {
+				err_mismatch("Invalid bool input", key, "Boolean", value);
+			}
+		});
 	}
 
 	Result<void> Ini::Load(const char* text)

@@ -17,6 +17,21 @@ namespace DKUtil::Config::detail
 	// Section and key names without regard to letter case, text passed through as bytes.
 	using IniStore = CSimpleIniTempl<char, SI_NoCase<char>, SI_ConvertA<char>>;
 
+	// Calls visit(section, key) for every key of every section, in the store's order.
+	template <class Visit>
+	void ForEachKey(const IniStore& store, Visit&& visit)
+	{
+		IniStore::TNamesDepend sections;
+		store.GetAllSections(sections);
+		for (const auto& section : sections) {
+			IniStore::TNamesDepend keys;
+			store.GetAllKeys(section.pItem, keys);
+			for (const auto& key : keys) {
+				visit(section.pItem, key.pItem);
+			}
+		}
+	}
+
 	class Ini final : public IParser
 	{
 	public:

@@ -135,15 +135,9 @@ namespace
 		IniStore store;
 		store.SetUnicode(true);
 		require(store.LoadData(DropMisspeltKeys(text, map).text) >= 0);
-		IniStore::TNamesDepend sections;
-		store.GetAllSections(sections);
-		for (const auto& section : sections) {
-			IniStore::TNamesDepend keys;
-			store.GetAllKeys(section.pItem, keys);
-			for (const auto& key : keys) {
-				require(!EqualsInUpperCase(key.pItem, setting.GetKey()) || key.pItem == setting.GetKey());
-			}
-		}
+		ForEachKey(store, [&](const char*, const char* key) {
+			require(!EqualsInUpperCase(key, setting.GetKey()) || key == setting.GetKey());
+		});
 	}
 
 	void check_prompt(std::string_view detail)
