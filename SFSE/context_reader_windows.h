@@ -1,8 +1,7 @@
 #pragma once
 // A thread that reads other threads' contexts for the hold, so that the hold can give
 // up on one: under Wine, GetThreadContext on a thread that is known but has not started
-// yet (its creator held inside CreateThread) waits for good, and on Windows one held
-// where its suspension cannot be delivered does too.
+// yet (its creator held inside CreateThread) waits for good.
 #include "SFSE/helper_thread_windows.h"
 
 #include <windows.h>

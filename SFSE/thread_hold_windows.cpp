@@ -1,6 +1,5 @@
 #include "SFSE/thread_hold_windows.h"
 
-#include <fmt/format.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -48,8 +47,7 @@ namespace SFSE
 
 	Error ThreadHold::Failure::error() const
 	{
-		return step ? fail(fmt::format("{} failed with code: 0x{:08X}", step, code), site)
-		            : fail("no room was set aside", site);
+		return step ? system_refusal(step, code, site) : fail("no room was set aside", site);
 	}
 
 	ThreadHold::ThreadHold(std::span<const TrampolineMemory::SiteCall> calls) : calls_(calls)

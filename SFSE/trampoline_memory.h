@@ -4,9 +4,12 @@
 #include "SFSE/branch_layout.h"
 #include "support/error.h"
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <span>
 #include <vector>
 
@@ -70,6 +73,13 @@ namespace SFSE
 		// Just past the end of the game's executable code: where a block is looked for by default.
 		virtual std::uintptr_t game_code_end() = 0;
 	};
+
+	// The seam's refusals all read alike: the system function and the code it gave.
+	[[nodiscard]] inline Error system_refusal(
+	    const char* function, std::uint32_t code, const std::source_location& site = std::source_location::current())
+	{
+		return fail(fmt::format("{} failed with code: 0x{:08X}", function, code), site);
+	}
 
 	// A held thread may resume at the site itself, but not inside the call it starts.
 	constexpr bool inside_call(std::uintptr_t instruction, std::uintptr_t site)

@@ -3,7 +3,6 @@
 #include "REL/module.h"
 #include "SFSE/thread_hold_windows.h"
 
-#include <fmt/format.h>
 #include <windows.h>
 
 namespace SFSE
@@ -13,7 +12,7 @@ namespace SFSE
 		// Called straight after the failed call, before anything can overwrite the code it left.
 		Error failed(const char* function, const std::source_location& site = std::source_location::current())
 		{
-			return fail(fmt::format("{} failed with code: 0x{:08X}", function, GetLastError()), site);
+			return system_refusal(function, GetLastError(), site);
 		}
 	}
 
