@@ -2,13 +2,17 @@
 
 #include "SFSE/branch_layout.h"
 #include "SFSE/search_window.h"
+#include "SFSE/write_gate.h"
 #include "support/log.h"
 #include "support/report.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -96,61 +100,92 @@ namespace SFSE
 		return found->second;
 	}
 
-	std::vector<Trampoline::BranchWrite> Trampoline::write_branches(
-	    std::span<const Call> calls, std::uint8_t opcode, RanOn& ran_on)
+	namespace
+	{
+		struct Patch
+		{
+			std::uintptr_t site;
+			std::array<std::uint8_t, 4> displacement;
+			std::uint32_t protection;  // the site's own, given back after the write
+		};
+
+		// Rewrites the calls while other threads may run them, with every step taken for
+		// all sites at once. A thread that meets a site's breakpoint waits in the handler
+		// until the site's first byte is the opcode again, then runs the whole call. From
+		// the first breakpoint on: no lock, no allocation, no log line; a thread waiting
+		// in the handler may hold any of them.
+		void write_behind_breakpoints(TrampolineMemory& memory, std::span<const Patch> patches, std::uint8_t opcode)
+		{
+			const std::uint8_t breakpoint[1] = { write_gate::kBreakpoint };
+			const std::uint8_t head[1] = { opcode };
+			for (const auto& patch : patches) {
+				memory.write_code(patch.site, breakpoint);
+			}
+			// No processor goes on with the old bytes fetched before the breakpoint.
+			memory.serialise();
+			for (const auto& patch : patches) {
+				memory.write_code(patch.site + offsetof(CallPatch, displacement), patch.displacement);
+			}
+			memory.serialise();
+			for (const auto& patch : patches) {
+				memory.write_code(patch.site, head);
+			}
+			memory.serialise();
+			for (const auto& patch : patches) {
+				memory.flush_instruction_cache(patch.site, sizeof(CallPatch));
+			}
+		}
+	}
+
+	std::vector<Trampoline::BranchWrite> Trampoline::write_branches(std::span<const Call> calls, std::uint8_t opcode)
 	{
 		std::vector<BranchWrite> writes;
-		std::vector<TrampolineMemory::SiteCall> patches;
-		std::vector<std::size_t> patched;  // the call each patch is for
-		std::vector<std::uint32_t> protections;
-		for (std::size_t i = 0; i < calls.size(); ++i) {
-			const auto [site, destination] = calls[i];
+		std::vector<std::uintptr_t> sites;
+		for (const auto& [site, destination] : calls) {
 			const auto stub = stub_for(destination);
-			const auto displacement = branch_displacement(site, stub);
-			if (!displacement) {
+			if (!branch_displacement(site, stub)) {
 				report_and_terminate("displacement is out of range");
 			}
 			writes.push_back({ stub, {} });
+			sites.push_back(site);
+		}
+		const auto refuse = [&](std::size_t i, Error why) {
+			writes[i].written = std::move(why);
+			vlog::error("{}; the call at 0x{:X} stays unpatched", writes[i].written.error().message, calls[i].site);
+		};
+		auto armed = memory_.arm_breakpoint_handler();
+		if (armed && !write_gate::open(sites)) {
+			armed =
+			    fail(fmt::format("no more than {} sites can be written behind breakpoints", write_gate::kMostSites));
+		}
+		if (!armed) {
+			for (std::size_t i = 0; i < calls.size(); ++i) {
+				refuse(i, armed.error());
+			}
+			return writes;
+		}
+		std::vector<Patch> patches;
+		for (std::size_t i = 0; i < calls.size(); ++i) {
+			const auto site = calls[i].site;
 			auto previous = memory_.make_writable(site, sizeof(CallPatch));
 			if (!previous) {
-				writes.back().written = std::move(previous).error();
-				vlog::error("{}; the call at 0x{:X} stays unpatched", writes.back().written.error().message, site);
+				// Its write ends here, so a breakpoint that someone else sets there is theirs.
+				write_gate::close({ &site, 1 });
+				refuse(i, std::move(previous).error());
 				continue;
 			}
-			patches.push_back({ site, { opcode, *displacement } });
-			patched.push_back(i);
-			protections.push_back(*previous);
-		}
-		if (patches.empty()) {
-			return writes;
+			patches.push_back({ site,
+			    std::bit_cast<std::array<std::uint8_t, 4>>(*branch_displacement(site, writes[i].stub)), *previous });
 		}
 		// The stubs are complete before a site can reach them.
 		std::atomic_thread_fence(std::memory_order_release);
-		const auto write = memory_.write_calls(patches);
+		write_behind_breakpoints(memory_, patches, opcode);
+		for (const auto& patch : patches) {
+			write_gate::close({ &patch.site, 1 });
+		}
 		// Last made writable, first given back: sites on one page end with its first protection.
 		for (auto p = patches.size(); p-- > 0;) {
-			memory_.restore_protection(patches[p].site, sizeof(CallPatch), protections[p]);
-		}
-		if (const auto& listing = write.listing_trouble) {
-			vlog::warn("{}; threads it did not list ran on while calls were written", listing->message);
-			ran_on.unlisted = true;
-		}
-		for (const auto& trouble : write.troubles) {
-			vlog::warn("{} for thread {}; it ran on while calls were written", trouble.why.message, trouble.thread);
-			ran_on.threads.push_back(trouble.thread);
-		}
-		ran_on.stopped_after_walks = write.stopped_after_walks;
-		if (write.let_go_after) {
-			vlog::warn("another thread kept this one suspended while it held the game's threads; it was let go after "
-			           "{} ms",
-			    write.let_go_after);
-		}
-		for (std::size_t p = 0; p < patches.size(); ++p) {
-			if (const auto thread = write.thread_inside[p]) {
-				auto& written = writes[patched[p]].written;
-				written = fail(fmt::format("thread {} stayed inside the call", thread));
-				vlog::error("{}; the call at 0x{:X} stays unpatched", written.error().message, patches[p].site);
-			}
+			memory_.restore_protection(patches[p].site, sizeof(CallPatch), patches[p].protection);
 		}
 		return writes;
 	}
@@ -159,28 +194,27 @@ namespace SFSE
 	    std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode)
 	{
 		const Call call { site, destination };
-		RanOn ran_on;
-		return write_branches({ &call, 1 }, opcode, ran_on).front();
+		return write_branches({ &call, 1 }, opcode).front();
 	}
 
 	Trampoline::CallWrite Trampoline::write_call5(std::uintptr_t site, std::uintptr_t destination)
 	{
 		const Call call { site, destination };
-		return write_calls5({ &call, 1 }).calls.front();
+		return write_calls5({ &call, 1 }).front();
 	}
 
-	Trampoline::CallWrites Trampoline::write_calls5(std::span<const Call> calls)
+	std::vector<Trampoline::CallWrite> Trampoline::write_calls5(std::span<const Call> calls)
 	{
 		// Every previous target is read before anything is written.
-		CallWrites writes;
+		std::vector<CallWrite> writes;
 		for (const auto& call : calls) {
 			CallPatch patch;
 			std::memcpy(&patch, reinterpret_cast<const void*>(call.site), sizeof patch);
-			writes.calls.push_back({ {}, branch_target(call.site, patch.displacement) });
+			writes.push_back({ {}, branch_target(call.site, patch.displacement) });
 		}
-		const auto branches = write_branches(calls, kCallOpcode, writes.ran_on);
+		const auto branches = write_branches(calls, kCallOpcode);
 		for (std::size_t i = 0; i < calls.size(); ++i) {
-			static_cast<BranchWrite&>(writes.calls[i]) = branches[i];
+			static_cast<BranchWrite&>(writes[i]) = branches[i];
 		}
 		return writes;
 	}

@@ -1,7 +1,9 @@
 #pragma once
 // A block of executable memory within a rel32 reach of the game's code. Each
 // destination gets one 14-byte absolute jump in it, and 5-byte calls in the
-// game's code are pointed at those jumps. Used from one thread at a time.
+// game's code are pointed at those jumps while the game's threads run them: a
+// breakpoint on a call's first byte keeps them out of it until it is whole.
+// Used from one thread at a time.
 #include "SFSE/trampoline_memory.h"
 #include "support/error.h"
 
@@ -49,26 +51,13 @@ namespace SFSE
 			std::uintptr_t destination;
 		};
 
-		// What the hold over the game's threads could not keep still while calls were written.
-		struct RanOn
-		{
-			std::vector<std::uint32_t> threads;
-			bool unlisted = false;        // threads that could not be listed ran on as well
-			int stopped_after_walks = 0;  // when threads kept starting until the hold's bound
-			bool any() const { return !threads.empty() || unlisted || stopped_after_walks; }
-		};
-		struct CallWrites
-		{
-			std::vector<CallWrite> calls;
-			RanOn ran_on;
-		};
-
 		// Points the 5-byte branch at the site to the destination's stub.
 		BranchWrite write_5branch(std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode);
 		// The same for a call.
 		CallWrite write_call5(std::uintptr_t site, std::uintptr_t destination);
-		// The same for several calls, with the game's threads held once for all of them.
-		CallWrites write_calls5(std::span<const Call> calls);
+		// The same for several calls, written together: each step of the write is
+		// taken for all of them at once.
+		std::vector<CallWrite> write_calls5(std::span<const Call> calls);
 
 		void log_stats() const;
 		void release();
@@ -77,7 +66,7 @@ namespace SFSE
 		std::size_t allocated_size() const noexcept { return size_; }
 
 	private:
-		std::vector<BranchWrite> write_branches(std::span<const Call> calls, std::uint8_t opcode, RanOn& ran_on);
+		std::vector<BranchWrite> write_branches(std::span<const Call> calls, std::uint8_t opcode);
 		std::uintptr_t stub_for(std::uintptr_t destination);
 
 		std::map<std::uintptr_t, std::uintptr_t> stubs_;  // destination -> stub

@@ -1,5 +1,5 @@
 #pragma once
-// What the trampoline needs from the system's virtual memory and threads, so
+// What the trampoline needs from the system's virtual memory and processors, so
 // that its search and its writes can run against a fake.
 #include "SFSE/branch_layout.h"
 #include "support/error.h"
@@ -8,10 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <source_location>
 #include <span>
-#include <vector>
 
 namespace SFSE
 {
@@ -23,35 +21,6 @@ namespace SFSE
 			std::uintptr_t base;
 			std::size_t size;
 			bool free;
-		};
-
-		// A thread that ran on while calls were written, as it could not be held still.
-		struct ThreadTrouble
-		{
-			std::uint32_t thread;
-			Error why;
-		};
-
-		struct SiteCall
-		{
-			std::uintptr_t site;
-			CallPatch call;
-		};
-
-		struct CallsWrite
-		{
-			// For each call: 0 once written, else the thread that stayed inside its
-			// last four bytes, for which the site was left as it was.
-			std::vector<std::uint32_t> thread_inside;
-			// Why threads could not all be listed: those not listed ran on.
-			std::optional<Error> listing_trouble;
-			std::vector<ThreadTrouble> troubles;
-			// Set when the hold stopped at its bound of walks over the threads while
-			// threads were still starting: the walks it made.
-			int stopped_after_walks = 0;
-			// When another thread kept this one suspended during the hold: how long, in
-			// milliseconds, before it was let go.
-			int let_go_after = 0;
 		};
 
 		virtual ~TrampolineMemory() = default;
@@ -66,10 +35,15 @@ namespace SFSE
 		// Makes code writable; the previous protection, or why it was refused.
 		virtual Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) = 0;
 		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) = 0;
-		// Writes the calls over writable code while every other thread of the process is
-		// held outside their last four bytes, so none runs a half-written call; then
-		// flushes the instruction cache.
-		virtual CallsWrite write_calls(std::span<const SiteCall> calls) = 0;
+		// The process's breakpoint handler is in place (it is added at the first call,
+		// and stays while the module is loaded), or why it could not be added.
+		virtual Result<void> arm_breakpoint_handler() = 0;
+		// Stores the bytes over writable code, each byte in one store.
+		virtual void write_code(std::uintptr_t address, std::span<const std::uint8_t> bytes) = 0;
+		// Every processor that runs a thread of the process has seen the stores made
+		// so far before it runs on.
+		virtual void serialise() = 0;
+		virtual void flush_instruction_cache(std::uintptr_t address, std::size_t size) = 0;
 		// Just past the end of the game's executable code: where a block is looked for by default.
 		virtual std::uintptr_t game_code_end() = 0;
 	};
@@ -79,11 +53,5 @@ namespace SFSE
 	    const char* function, std::uint32_t code, const std::source_location& site = std::source_location::current())
 	{
 		return fail(fmt::format("{} failed with code: 0x{:08X}", function, code), site);
-	}
-
-	// A held thread may resume at the site itself, but not inside the call it starts.
-	constexpr bool inside_call(std::uintptr_t instruction, std::uintptr_t site)
-	{
-		return instruction > site && instruction - site < sizeof(CallPatch);
 	}
 }

@@ -1,7 +1,7 @@
 #include "SFSE/trampoline_memory_windows.h"
 
 #include "REL/module.h"
-#include "SFSE/thread_hold_windows.h"
+#include "SFSE/write_gate.h"
 
 #include <windows.h>
 
@@ -14,6 +14,39 @@ namespace SFSE
 		{
 			return system_refusal(function, GetLastError(), site);
 		}
+
+		void pause(unsigned round) noexcept
+		{
+			// Spin briefly, then give the processor away; now and then to any thread, so
+			// that a waiting thread of higher priority cannot keep the writer from running.
+			if (round < 64) {
+				YieldProcessor();
+			} else if (round % 64) {
+				SwitchToThread();
+			} else {
+				Sleep(1);
+			}
+		}
+
+		// Returns the thread to the site itself, as an absolute address: it runs the whole
+		// call once the write is done. Never calls on the thread's behalf or pushes a
+		// return address, so a shadow stack stays as the game left it.
+		LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception)
+		{
+			const auto& record = *exception->ExceptionRecord;
+			if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
+				return EXCEPTION_CONTINUE_SEARCH;
+			}
+			const auto site = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+			if (!write_gate::resume_at_site(site, pause)) {
+				return EXCEPTION_CONTINUE_SEARCH;
+			}
+			exception->ContextRecord->Rip = site;
+			return EXCEPTION_CONTINUE_EXECUTION;
+		}
+
+		// Written by the trampoline's one thread at its first write, and at unload.
+		void* breakpoint_handler = nullptr;
 	}
 
 	std::size_t WindowsTrampolineMemory::allocation_granularity()
@@ -65,33 +98,44 @@ namespace SFSE
 		VirtualProtect(reinterpret_cast<void*>(address), size, previous, &ignored);
 	}
 
-	TrampolineMemory::CallsWrite WindowsTrampolineMemory::write_calls(std::span<const SiteCall> calls)
+	Result<void> WindowsTrampolineMemory::arm_breakpoint_handler()
 	{
-		CallsWrite result;
-		result.thread_inside.assign(calls.size(), 0);
-		ThreadHold threads { calls };
-		threads.hold();
-		for (std::size_t i = 0; i < calls.size(); ++i) {
-			if ((result.thread_inside[i] = threads.thread_inside(i))) {
-				continue;
-			}
-			// Only a thread that could not be held can see the write; for its sake the
-			// opcode is left alone when it stays, and the displacement is one store.
-			auto& target = *reinterpret_cast<volatile CallPatch*>(calls[i].site);
-			if (target.opcode != calls[i].call.opcode) {
-				target.opcode = calls[i].call.opcode;
-			}
-			target.displacement = calls[i].call.displacement;
-			FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<const void*>(calls[i].site), sizeof(CallPatch));
+		// First in the list: no other handler may take a thread waiting for a write.
+		if (!breakpoint_handler && !(breakpoint_handler = AddVectoredExceptionHandler(1, on_exception))) {
+			return failed("AddVectoredExceptionHandler");
 		}
-		threads.release();
-		threads.report(result);
-		return result;
+		return {};
+	}
+
+	void WindowsTrampolineMemory::write_code(std::uintptr_t address, std::span<const std::uint8_t> bytes)
+	{
+		const auto code = reinterpret_cast<volatile std::uint8_t*>(address);
+		for (std::size_t i = 0; i < bytes.size(); ++i) {
+			code[i] = bytes[i];
+		}
+	}
+
+	void WindowsTrampolineMemory::serialise()
+	{
+		FlushProcessWriteBuffers();
+	}
+
+	void WindowsTrampolineMemory::flush_instruction_cache(std::uintptr_t address, std::size_t size)
+	{
+		FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<const void*>(address), size);
 	}
 
 	std::uintptr_t WindowsTrampolineMemory::game_code_end()
 	{
 		const auto& text = REL::Module::get().segment(REL::SegmentKind::text_exec);
 		return text.address + text.size;
+	}
+
+	void remove_breakpoint_handler()
+	{
+		if (breakpoint_handler) {
+			RemoveVectoredExceptionHandler(breakpoint_handler);
+			breakpoint_handler = nullptr;
+		}
 	}
 }

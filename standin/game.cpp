@@ -103,34 +103,31 @@ namespace
 		    transcript::escape(out));
 	}
 
+	// Whether a path is the game's own, below the My Games folder, or the redirected one.
+	game::Outcome outcome_of(bool result_ok, const char* text, const std::string& tail)
+	{
+		if (result_ok && text == my_games + tail) {
+			return game::Outcome::original;
+		}
+		if (result_ok && text == install + tail) {
+			return game::Outcome::redirected;
+		}
+		return game::Outcome::wrong;
+	}
+
 	std::atomic<bool> hammering { false };
 	std::atomic<std::uint64_t> hammer_original { 0 }, hammer_redirected { 0 }, hammer_bad { 0 };
 	std::vector<std::thread> hammer_threads;
-	// Counts one result: the game's own path, the redirected one, or neither.
-	void count(bool result_ok, const char* text, const std::string& tail)
-	{
-		if (result_ok && text == my_games + tail) {
-			++hammer_original;
-		} else if (result_ok && text == install + tail) {
-			++hammer_redirected;
-		} else {
-			++hammer_bad;
-		}
-	}
 
 	void hammer_once()
 	{
-		for (int n = 1; n <= 4; ++n) {
-			char out[260] {};
-			const auto result = kForwardSites[n - 1](out, sizeof out, kLeaves[n - 1], my_games.c_str(), kArg5, kArg6);
-			count(result == expected_result(n), out, kLeaves[n - 1]);
+		for (int n = 1; n <= game::kSites; ++n) {
+			switch (game::call_site(n)) {
+			case game::Outcome::original: ++hammer_original; break;
+			case game::Outcome::redirected: ++hammer_redirected; break;
+			case game::Outcome::wrong: ++hammer_bad; break;
+			}
 		}
-		char buffer[260] {};
-		site_fill_5(buffer);
-		count(true, buffer, "Data\\Textures\\MOTD_Media\\");
-		site_fill_6(buffer);
-		count(true, buffer, "Data\\Textures\\MOTD_Media\\");
-		count(site_fill_7(buffer, sizeof buffer) == 0, buffer, "");
 	}
 
 	enum Phase
@@ -275,6 +272,24 @@ namespace game
 		const bool overrun = buffer[site7_size] != '#';
 		transcript::note("site 7 {}: result={} overrun={} path={}", label, result, overrun ? "yes" : "no",
 		    transcript::escape({ buffer.data(), strnlen(buffer.data(), site7_size) }));
+	}
+
+	Outcome call_site(int n)
+	{
+		char out[260] {};
+		if (n <= 4) {
+			const auto result = kForwardSites[n - 1](out, sizeof out, kLeaves[n - 1], my_games.c_str(), kArg5, kArg6);
+			const auto& got = last_call;
+			const bool as_the_game_called = got.a1 == out && got.a2 == sizeof out && got.a3 == kLeaves[n - 1] &&
+			                                got.a5 == kArg5 && got.a6 == kArg6 &&
+			                                got.return_address == site(n).call + 5;
+			return outcome_of(result == expected_result(n) && as_the_game_called, out, kLeaves[n - 1]);
+		}
+		if (n == 7) {
+			return outcome_of(site_fill_7(out, sizeof out) == 0, out, "");
+		}
+		(n == 5 ? site_fill_5 : site_fill_6)(out);
+		return outcome_of(true, out, "Data\\Textures\\MOTD_Media\\");
 	}
 
 	void break_site(int number)

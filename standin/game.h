@@ -27,6 +27,16 @@ namespace game
 	// Calls every site once and writes what happened to the transcript.
 	void exercise_sites(const char* label, std::uint64_t site7_size);
 
+	enum class Outcome
+	{
+		original,    // the game's own path
+		redirected,  // the install folder's, and at sites 1 to 4 through the game's function, with the game's
+		             // arguments, back at the call's return address
+		wrong
+	};
+	// Calls the site once, as the game does.
+	Outcome call_site(int number);
+
 	// Makes a site hold something other than a relative call (it is not called afterwards).
 	void break_site(int number);
 

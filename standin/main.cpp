@@ -18,20 +18,15 @@
 //                          --hammer the game threads' longest pauses before and across message 0
 //   --idle=N               N threads that wait until the end
 //   --spawner              a thread that keeps starting short-lived threads
-//   --denied-thread        a thread whose access list lets nobody open it (started first)
 //   --suspender            a thread that suspends the stand-in's other threads in a loop
-//   --change-at-hold       when the plugin first suspends a thread, one thread ends and another starts
-//   --catch-patcher        when the plugin first suspends a thread, a thread suspends the plugin's
-//                          thread and never resumes it (needs --watch-hold)
-//   --watch-hold           record the plugin's instruction cache flushes and the stand-in's threads
-//                          that ran on across them, and which are still held after the messages
-//   --failing-context      with --watch-hold: the plugin's GetThreadContext always fails
-//   --unanswered-context=unstarted|started
-//                          with --watch-hold: the plugin's GetThreadContext waits until the end for
-//                          one thread, one that was made but never started, or one that has run
+//   --suspended-thread     a thread that calls the sites, kept suspended from before message 0 until after it
+//   --meet-breakpoints     at the plugin's first two serialisations, seven threads meet the sites'
+//                          breakpoints before it may go on, and one more is held at its breakpoint
+//                          until message 0 has returned
+//   --foreign-breakpoints  after the messages, a breakpoint in the stand-in's code and one it sets at
+//                          site 1, each for a handler of its own
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
-//   --thread-inside=N      a suspended thread whose next instruction lies inside site N's call
 //   --unload               unload the plugin at the end and report its trampoline block
 //   --sites                print "id offset" for each site's address library entry and exit
 //   --write-addrlib=PATH   write a correct address library file for the sites (1.10.31.0) and exit
@@ -39,9 +34,11 @@
 //                          cannot start a process in a folder over MAX_PATH characters)
 #include "REL/platform.h"
 #include "standin/boxes.h"
+#include "standin/breakpoints.h"
 #include "standin/entry_call.h"
 #include "standin/game.h"
 #include "standin/host.h"
+#include "standin/process_barrier.h"
 #include "standin/shared_table.h"
 #include "standin/threads.h"
 #include "standin/transcript.h"
@@ -70,17 +67,13 @@ namespace
 		bool time = false;
 		int idle = 0;
 		bool spawner = false;
-		bool denied_thread = false;
 		bool suspender = false;
-		bool change_at_hold = false;
-		bool catch_patcher = false;
-		bool watch_hold = false;
-		bool failing_context = false;
-		std::optional<bool> unanswered_started;
+		bool suspended_thread = false;
+		bool meet_breakpoints = false;
+		bool foreign_breakpoints = false;
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
-		int thread_inside = 0;
 		std::uint64_t site7_size = 260;
 		std::optional<std::uint64_t> pool_left;
 		std::vector<std::uint32_t> messages { 0, 1 };
@@ -149,22 +142,14 @@ namespace
 				options.idle = std::stoi(value);
 			} else if (key == "--spawner") {
 				options.spawner = true;
-			} else if (key == "--denied-thread") {
-				options.denied_thread = true;
 			} else if (key == "--suspender") {
 				options.suspender = true;
-			} else if (key == "--change-at-hold") {
-				options.change_at_hold = true;
-			} else if (key == "--catch-patcher") {
-				options.catch_patcher = true;
-			} else if (key == "--watch-hold") {
-				options.watch_hold = true;
-			} else if (key == "--failing-context") {
-				options.failing_context = true;
-			} else if (key == "--unanswered-context" && (value == "unstarted" || value == "started")) {
-				options.unanswered_started = value == "started";
-			} else if (key == "--thread-inside") {
-				options.thread_inside = std::stoi(value);
+			} else if (key == "--suspended-thread") {
+				options.suspended_thread = true;
+			} else if (key == "--meet-breakpoints") {
+				options.meet_breakpoints = true;
+			} else if (key == "--foreign-breakpoints") {
+				options.foreign_breakpoints = true;
 			} else if (key == "--break-site") {
 				options.break_site = std::stoi(value);
 			} else if (key == "--site7-size") {
@@ -222,19 +207,6 @@ namespace
 		return transcript::utf8(view.substr(view.find_last_of(L'\\') + 1));
 	}
 
-	// A thread that never runs, held where no thread could be let run out of the call.
-	void park_thread_inside(int number)
-	{
-		const HANDLE thread = CreateThread(
-		    nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
-		CONTEXT context {};
-		context.ContextFlags = CONTEXT_CONTROL;
-		GetThreadContext(thread, &context);
-		context.Rip = reinterpret_cast<DWORD64>(game::site(number).call + 2);
-		const bool parked = SetThreadContext(thread, &context);
-		transcript::note("thread {} inside site {}: {}", GetThreadId(thread), number, parked ? "parked" : "failed");
-	}
-
 	constexpr auto kFatalError = "disabled, fatal error occurred while loading plugin";
 
 	void unload(HMODULE& plugin, const char* why)
@@ -269,31 +241,14 @@ namespace
 		}
 	}
 
-	// In the walk's order: the thread nobody may open and the one whose context never
-	// comes go before the others, which show whether the hold still reaches past them.
 	void start_other_threads(const Options& options)
 	{
-		if (options.denied_thread) {
-			threads::start_denied();
-		}
-		if (options.unanswered_started) {
-			threads::start_unanswered(*options.unanswered_started);
-		}
-		if (options.thread_inside) {
-			park_thread_inside(options.thread_inside);
-		}
 		threads::start_idle(options.idle);
 		if (options.spawner) {
 			threads::start_spawner();
 		}
 		if (options.suspender) {
 			threads::start_suspender();
-		}
-		if (options.change_at_hold) {
-			threads::change_at_hold();
-		}
-		if (options.catch_patcher) {
-			threads::catch_patcher_at_hold();
 		}
 	}
 
@@ -357,8 +312,11 @@ int wmain(int argc, wchar_t** argv)
 		return 3;
 	}
 	transcript::note("plugin: loaded {}", module_name(plugin));
-	if (options.watch_hold) {
-		threads::watch_hold(plugin, options.failing_context);
+	if (!process_barrier::serve(plugin)) {
+		transcript::note("import FlushProcessWriteBuffers: not found");
+	}
+	if (options.meet_breakpoints) {
+		breakpoints::meet_at_serialisations(plugin);
 	}
 	const auto preload = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Preload"));
 	const auto load = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Load"));
@@ -391,12 +349,21 @@ int wmain(int argc, wchar_t** argv)
 		LARGE_INTEGER start, end, frequency;
 		if (type == 0) {
 			game::hammer_across(true);
+			if (options.suspended_thread) {
+				threads::suspend_a_caller();
+			}
 		}
 		QueryPerformanceCounter(&start);
 		host::deliver(type);
 		QueryPerformanceCounter(&end);
 		if (type == 0) {
 			game::hammer_across(false);
+			if (options.meet_breakpoints) {
+				breakpoints::note_meetings();
+			}
+			if (options.suspended_thread) {
+				threads::resume_the_caller();
+			}
 		}
 		QueryPerformanceFrequency(&frequency);
 		if (options.time) {
@@ -410,10 +377,10 @@ int wmain(int argc, wchar_t** argv)
 			game::note_hammer_pauses();
 		}
 	}
-	if (options.watch_hold) {
-		threads::note_hold();
-	}
 	threads::stop();
+	if (options.foreign_breakpoints) {
+		breakpoints::raise_foreign();
+	}
 	game::exercise_sites("after", options.site7_size);
 	note_shared_table("after messages");
 

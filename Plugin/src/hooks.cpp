@@ -2,7 +2,6 @@
 
 #include "Plugin/src/call_sites.h"
 #include "Plugin/src/game_root.h"
-#include "Plugin/src/patch_summary.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_info.h"
 #include "Plugin/src/site_check.h"
@@ -95,13 +94,13 @@ namespace
 		}
 	}
 
-	void LogPatches(std::span<const SFSE::Trampoline::Call> calls, const SFSE::Trampoline::CallWrites& writes)
+	void LogPatches(std::span<const SFSE::Trampoline::Call> calls, std::span<const SFSE::Trampoline::CallWrite> writes)
 	{
 		std::size_t patched = 0;
 		std::string refusals;
 		for (std::size_t i = 0; i < calls.size(); ++i) {
 			const auto& where = kSites[i].where;
-			const auto& write = writes.calls[i];
+			const auto& write = writes[i];
 			if (write.written) {
 				++patched;
 				vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", i + 1, where.id,
@@ -110,11 +109,10 @@ namespace
 				refusals += fmt::format("; site {}: {}", i + 1, write.written.error().message);
 			}
 		}
-		const auto summary = SummarisePatches(patched, calls.size(), writes.ran_on, refusals);
-		switch (summary.level) {
-		case PatchSummary::Level::kInfo: vlog::info("{}", summary.text); break;
-		case PatchSummary::Level::kWarning: vlog::warn("{}", summary.text); break;
-		case PatchSummary::Level::kError: vlog::error("{}", summary.text); break;
+		if (refusals.empty()) {
+			vlog::info("{} of {} call sites patched", patched, calls.size());
+		} else {
+			vlog::error("{} of {} call sites patched{}", patched, calls.size(), refusals);
 		}
 	}
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A memory map the trampoline's search walks instead of the system's, threads
-// it is told of, and a record of what the trampoline asked of it.
+// A memory map the trampoline's search walks instead of the system's, code
+// that is real memory, and a record of what the trampoline asked of it.
 #include "SFSE/trampoline_memory.h"
 
 #include <fmt/format.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -17,6 +17,7 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	static constexpr std::uint32_t kInvalidParameter = 87;
 	static constexpr std::uint32_t kInvalidAddress = 487;
 	static constexpr std::uint32_t kExecuteRead = 0x20;
+	static constexpr std::uint32_t kNotEnoughMemory = 8;
 
 	// Regions in address order; a query outside all of them fails.
 	std::vector<Region> map;
@@ -24,6 +25,7 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	std::uintptr_t code_end = 0;
 	std::set<std::uintptr_t> refused_allocations;
 	bool refuse_protection = false;
+	std::set<std::uintptr_t> refused_protections;
 	bool refuse_release = false;
 	// Where allocations land; by default the fake address itself, never touched.
 	void* hand_out = nullptr;
@@ -79,7 +81,7 @@ struct FakeMemory final : SFSE::TrampolineMemory
 
 	Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override
 	{
-		if (refuse_protection) {
+		if (refuse_protection || refused_protections.contains(address)) {
 			return failed("VirtualProtect", kInvalidAddress);
 		}
 		protections.push_back({ address, size, 0 });
@@ -91,22 +93,56 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		protections.push_back({ address, size, previous });
 	}
 
-	// What write_calls tells of the other threads, and the sites a thread stays inside of.
-	CallsWrite threads;
-	std::map<std::uintptr_t, std::uint32_t> thread_inside;
-
-	CallsWrite write_calls(std::span<const SiteCall> calls) override
+	bool refuse_handler = false;
+	int handler_arms = 0;
+	// Called at each serialisation, after its snapshot: what a thread that meets a site then would see.
+	std::function<void()> on_serialise;
+	// The bytes at each watched address, as each serialisation found them.
+	std::vector<std::uintptr_t> watched;
+	std::size_t watched_size = 5;
+	std::vector<std::vector<std::vector<unsigned char>>> serialisations;
+	// Every write, flush and serialisation, in order: a flush is a write of no bytes
+	// at its address, a serialisation one at 0.
+	struct CodeWrite
 	{
-		auto result = threads;
-		for (const auto& [site, call] : calls) {
-			const auto inside = thread_inside.find(site);
-			result.thread_inside.push_back(inside == thread_inside.end() ? 0 : inside->second);
-			if (!result.thread_inside.back()) {
-				std::memcpy(reinterpret_cast<void*>(site), &call, sizeof call);
-				flushes.push_back(site);
-			}
+		std::uintptr_t address;
+		std::vector<unsigned char> bytes;
+	};
+	std::vector<CodeWrite> code_writes;
+
+	Result<void> arm_breakpoint_handler() override
+	{
+		++handler_arms;
+		if (refuse_handler) {
+			return failed("AddVectoredExceptionHandler", kNotEnoughMemory);
 		}
-		return result;
+		return {};
 	}
+
+	void write_code(std::uintptr_t address, std::span<const std::uint8_t> bytes) override
+	{
+		code_writes.push_back({ address, { bytes.begin(), bytes.end() } });
+		std::memcpy(reinterpret_cast<void*>(address), bytes.data(), bytes.size());
+	}
+
+	void serialise() override
+	{
+		code_writes.push_back({ 0, {} });
+		auto& snapshot = serialisations.emplace_back();
+		for (const auto address : watched) {
+			const auto bytes = reinterpret_cast<const unsigned char*>(address);
+			snapshot.emplace_back(bytes, bytes + watched_size);
+		}
+		if (on_serialise) {
+			on_serialise();
+		}
+	}
+
+	void flush_instruction_cache(std::uintptr_t address, std::size_t) override
+	{
+		code_writes.push_back({ address, {} });
+		flushes.push_back(address);
+	}
+
 	std::uintptr_t game_code_end() override { return code_end; }
 };

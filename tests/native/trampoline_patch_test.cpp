@@ -1,4 +1,5 @@
 #include "SFSE/trampoline.h"
+#include "SFSE/write_gate.h"
 
 #include "tests/native/fake_memory.h"
 #include "tests/support/log_capture.h"
@@ -110,82 +111,186 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", site()));
 }
 
-TEST_F(TrampolinePatch, ThreadsThatRanOnAreLoggedNamedAndTheSiteIsStillPatched)
+namespace
 {
-	memory.threads.listing_trouble = fail("NtQuerySystemInformation failed with code: 0xC0000004");
-	memory.threads.troubles = { { 1204, fail("SuspendThread failed with code: 0x00000005") },
-		{ 1208, fail("OpenThread failed with code: 0x00000005") }, { 1212, fail("no room was set aside") } };
-	memory.threads.stopped_after_walks = 16;
-	memory.threads.let_go_after = 100;
-	LogCapture log;
-	const SFSE::Trampoline::Call call { site(), kDestination };
-	const auto writes = trampoline.write_calls5({ &call, 1 });
-	EXPECT_TRUE(writes.calls.front().written);
-	EXPECT_EQ(writes.calls.front().stub, stub());
-	EXPECT_EQ(bytes_at(site())[1], static_cast<unsigned char>(stub() - (site() + 5)));
-	EXPECT_EQ(writes.ran_on.threads, (std::vector<std::uint32_t> { 1204, 1208, 1212 }));
-	EXPECT_TRUE(writes.ran_on.unlisted);
-	EXPECT_EQ(writes.ran_on.stopped_after_walks, 16);
-	const auto lines = log.lines();
-	ASSERT_GE(lines.size(), 5u);
-	EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
-	    (std::vector<std::string> {
-	        "warning: NtQuerySystemInformation failed with code: 0xC0000004; threads it did not list ran on while "
-	        "calls were written",
-	        "warning: SuspendThread failed with code: 0x00000005 for thread 1204; it ran on while calls were written",
-	        "warning: OpenThread failed with code: 0x00000005 for thread 1208; it ran on while calls were written",
-	        "warning: no room was set aside for thread 1212; it ran on while calls were written",
-	        "warning: another thread kept this one suspended while it held the game's threads; it was let go after "
-	        "100 ms" }));
-}
+	// Three calls side by side, the middle one going back 16 bytes.
+	struct ThreeSites : TrampolinePatch
+	{
+		void SetUp() override
+		{
+			TrampolinePatch::SetUp();
+			code = { 0xE8, 1, 0, 0, 0, 0xE8, 0xF0, 0xFF, 0xFF, 0xFF, 0xE8, 3, 0, 0, 0 };
+			memory.watched = { at(0), at(1), at(2) };
+		}
 
-TEST_F(TrampolinePatch, ACompleteHoldLogsNothingAboutThreads)
-{
-	LogCapture log;
-	const SFSE::Trampoline::Call call { site(), kDestination };
-	const auto writes = trampoline.write_calls5({ &call, 1 });
-	EXPECT_FALSE(writes.ran_on.any());
-	for (const auto& line : log.lines()) {
-		EXPECT_FALSE(line.starts_with("warning:")) << line;
+		std::uintptr_t at(std::size_t n) { return reinterpret_cast<std::uintptr_t>(code.data()) + 5 * n; }
+
+		std::vector<unsigned char> patched(std::size_t n, std::size_t stub_index)
+		{
+			const auto d = static_cast<std::uint32_t>(stub() + 14 * stub_index - (at(n) + 5));
+			return { 0xE8, static_cast<unsigned char>(d), static_cast<unsigned char>(d >> 8),
+				static_cast<unsigned char>(d >> 16), static_cast<unsigned char>(d >> 24) };
+		}
+
+		std::vector<SFSE::Trampoline::CallWrite> write_all()
+		{
+			const SFSE::Trampoline::Call calls[] = { { at(0), kDestination }, { at(1), kDestination + 1 },
+				{ at(2), kDestination } };
+			return trampoline.write_calls5(calls);
+		}
+	};
+
+	std::vector<unsigned char> with_first_byte(std::vector<unsigned char> bytes, unsigned char first)
+	{
+		bytes[0] = first;
+		return bytes;
+	}
+
+	// A thread that met the site's breakpoint now, as the handler lets it go: it
+	// waited when its pause was called, which here ends the write for it.
+	struct Arrival
+	{
+		bool resumed;
+		bool waited;
+	};
+
+	std::uintptr_t waiting_at = 0;
+	bool waited = false;
+
+	Arrival arrive(std::uintptr_t site)
+	{
+		waiting_at = site;
+		waited = false;
+		const auto first = *reinterpret_cast<unsigned char*>(site);
+		const bool resumed = SFSE::write_gate::resume_at_site(site, [](unsigned) noexcept {
+			waited = true;
+			*reinterpret_cast<unsigned char*>(waiting_at) = SFSE::kCallOpcode;
+		});
+		*reinterpret_cast<unsigned char*>(site) = first;
+		return { resumed, waited };
 	}
 }
 
-TEST_F(TrampolinePatch, AThreadThatStaysInsideOneCallKeepsOnlyThatSiteUnpatched)
+TEST_F(ThreeSites, EachStepIsTakenForEverySiteBetweenThreeSerialisations)
 {
-	code = { 0xE8, 1, 0, 0, 0, 0xE8, 2, 0, 0, 0, 0xE8, 3, 0, 0, 0 };
-	const auto at = [&](std::size_t n) { return reinterpret_cast<std::uintptr_t>(code.data()) + 5 * n; };
-	memory.thread_inside[at(1)] = 4321;
-	LogCapture log;
-	const SFSE::Trampoline::Call calls[] = { { at(0), kDestination }, { at(1), kDestination + 1 },
-		{ at(2), kDestination } };
-	const auto writes = trampoline.write_calls5(calls).calls;
+	const std::vector<std::vector<unsigned char>> before = { { 0xE8, 1, 0, 0, 0 }, { 0xE8, 0xF0, 0xFF, 0xFF, 0xFF },
+		{ 0xE8, 3, 0, 0, 0 } };
+	const auto writes = write_all();
 	ASSERT_EQ(writes.size(), 3u);
+	EXPECT_EQ(writes[1].previous, at(1) + 5 - 16);
+	const std::vector<std::vector<unsigned char>> after = { patched(0, 0), patched(1, 1), patched(2, 0) };
+
+	// Breakpoints first, then the displacements behind them, then the opcode back.
+	ASSERT_EQ(memory.serialisations.size(), 3u);
+	std::vector<std::vector<unsigned char>> breakpoints, displaced;
 	for (std::size_t n = 0; n < 3; ++n) {
-		EXPECT_EQ(writes[n].previous, at(n) + 5 + n + 1) << n;
+		breakpoints.push_back(with_first_byte(before[n], 0xCC));
+		displaced.push_back(with_first_byte(after[n], 0xCC));
 	}
+	EXPECT_EQ(memory.serialisations[0], breakpoints);
+	EXPECT_EQ(memory.serialisations[1], displaced);
+	EXPECT_EQ(memory.serialisations[2], after);
+
+	// One byte, then four, then one, for every site; flushes come after the last serialisation.
+	std::vector<std::pair<std::uintptr_t, std::size_t>> steps;
+	for (const auto& write : memory.code_writes) {
+		steps.emplace_back(write.address, write.bytes.size());
+	}
+	EXPECT_EQ(steps, (std::vector<std::pair<std::uintptr_t, std::size_t>> { { at(0), 1 }, { at(1), 1 }, { at(2), 1 },
+	                     { 0, 0 }, { at(0) + 1, 4 }, { at(1) + 1, 4 }, { at(2) + 1, 4 }, { 0, 0 }, { at(0), 1 },
+	                     { at(1), 1 }, { at(2), 1 }, { 0, 0 }, { at(0), 0 }, { at(1), 0 }, { at(2), 0 } }));
+
+	// Each site writable before the first breakpoint, given back after the flushes, last first.
+	ASSERT_EQ(memory.protections.size(), 6u);
+	for (std::size_t n = 0; n < 3; ++n) {
+		EXPECT_EQ(memory.protections[n].address, at(n));
+		EXPECT_EQ(memory.protections[n].protection, 0u);
+		EXPECT_EQ(memory.protections[3 + n].address, at(2 - n));
+		EXPECT_EQ(memory.protections[3 + n].protection, FakeMemory::kExecuteRead);
+	}
+	EXPECT_EQ(memory.handler_arms, 1);
+}
+
+TEST_F(ThreeSites, AThreadAtASiteWaitsWhileItIsWrittenAndRunsTheCallAfterwards)
+{
+	std::vector<std::vector<Arrival>> seen;
+	memory.on_serialise = [&] {
+		auto& now = seen.emplace_back();
+		for (std::size_t n = 0; n < 3; ++n) {
+			now.push_back(arrive(at(n)));
+		}
+	};
+	write_all();
+	ASSERT_EQ(seen.size(), 3u);
+	for (std::size_t n = 0; n < 3; ++n) {
+		// Behind the breakpoint it waits; once the opcode is back it goes on at once.
+		EXPECT_TRUE(seen[0][n].resumed && seen[0][n].waited) << n;
+		EXPECT_TRUE(seen[1][n].resumed && seen[1][n].waited) << n;
+		EXPECT_TRUE(seen[2][n].resumed && !seen[2][n].waited) << n;
+		// Late, after the write: it goes on at once.
+		EXPECT_TRUE(arrive(at(n)).resumed) << n;
+		EXPECT_FALSE(arrive(at(n)).waited) << n;
+	}
+	EXPECT_EQ(std::vector<unsigned char>(code.begin(), code.begin() + 5), patched(0, 0));
+}
+
+TEST_F(ThreeSites, ASiteThatCannotBeMadeWritableIsNeitherWrittenNorGuarded)
+{
+	memory.refused_protections = { at(1) };
+	LogCapture log;
+	const auto writes = write_all();
 	EXPECT_TRUE(writes[0].written);
 	ASSERT_FALSE(writes[1].written);
-	EXPECT_EQ(writes[1].written.error().message, "thread 4321 stayed inside the call");
-	EXPECT_STREQ(writes[1].written.error().site.file_name(), "SFSE/trampoline.cpp");
 	EXPECT_TRUE(writes[2].written);
-	EXPECT_EQ(bytes_at(at(1)), (std::array<unsigned char, 5> { 0xE8, 2, 0, 0, 0 }));
-	EXPECT_EQ(at(2) + 5 + std::bit_cast<std::int32_t>(std::array { code[11], code[12], code[13], code[14] }), stub());
-	EXPECT_EQ(log.lines().back(),
-	    fmt::format("error: thread 4321 stayed inside the call; the call at 0x{:X} stays unpatched", at(1)));
-	// Every site's protection is given back, the refused one's too, last made writable first.
-	ASSERT_EQ(memory.protections.size(), 6u);
-	for (std::size_t n = 3; n < 6; ++n) {
-		EXPECT_EQ(memory.protections[n].address, at(5 - n));
-		EXPECT_EQ(memory.protections[n].protection, FakeMemory::kExecuteRead);
+	EXPECT_EQ(memory.serialisations.back()[1], (std::vector<unsigned char> { 0xE8, 0xF0, 0xFF, 0xFF, 0xFF }));
+	for (const auto& write : memory.code_writes) {
+		EXPECT_FALSE(write.address >= at(1) && write.address < at(2)) << write.address;
 	}
+	// A breakpoint there now is someone else's.
+	code[5] = 0xCC;
+	EXPECT_EQ(arrive(at(1)).resumed, false);
+	EXPECT_EQ(log.lines().back(),
+	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", at(1)));
 }
 
-TEST(InsideCall, OnlyTheCallsLastFourBytesAreInside)
+TEST_F(ThreeSites, WithoutTheHandlerNoSiteIsTouched)
 {
-	constexpr std::uintptr_t kSite = 0x1400'0103C;
-	const std::pair<int, bool> cases[] = { { -1, false }, { 0, false }, { 1, true }, { 4, true }, { 5, false } };
-	for (const auto& [offset, inside] : cases) {
-		EXPECT_EQ(SFSE::inside_call(kSite + offset, kSite), inside) << offset;
+	memory.refuse_handler = true;
+	LogCapture log;
+	const auto writes = write_all();
+	for (std::size_t n = 0; n < 3; ++n) {
+		ASSERT_FALSE(writes[n].written) << n;
+		EXPECT_EQ(writes[n].written.error().message, "AddVectoredExceptionHandler failed with code: 0x00000008");
+	}
+	EXPECT_TRUE(memory.code_writes.empty());
+	EXPECT_TRUE(memory.protections.empty());
+	EXPECT_EQ(log.lines().back(),
+	    fmt::format("error: AddVectoredExceptionHandler failed with code: 0x00000008; the call at 0x{:X} stays "
+	                "unpatched",
+	        at(2)));
+}
+
+TEST_F(TrampolinePatch, MoreSitesThanTheGateHoldsAreRefusedTogether)
+{
+	// The calls, then their trampoline's block, in one allocation.
+	std::vector<unsigned char> many((SFSE::write_gate::kMostSites + 1) * 5 + 128, 0);
+	trampoline.set_memory(&many[many.size() - 128], 128, {});
+	std::vector<SFSE::Trampoline::Call> calls;
+	for (std::size_t n = 0; n <= SFSE::write_gate::kMostSites; ++n) {
+		many[5 * n] = 0xE8;
+		calls.push_back({ reinterpret_cast<std::uintptr_t>(&many[5 * n]), kDestination });
+	}
+	const std::vector<unsigned char> before(many.begin(), many.end() - 128);
+	const auto writes = trampoline.write_calls5(calls);
+	for (const auto& write : writes) {
+		ASSERT_FALSE(write.written);
+		EXPECT_EQ(write.written.error().message, "no more than 64 sites can be written behind breakpoints");
+	}
+	EXPECT_EQ(std::vector<unsigned char>(many.begin(), many.end() - 128), before);
+	// One fewer fits.
+	calls.pop_back();
+	for (const auto& write : trampoline.write_calls5(calls)) {
+		EXPECT_TRUE(write.written);
 	}
 }
 

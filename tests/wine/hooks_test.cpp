@@ -244,35 +244,6 @@ TEST(Hooks, MessageOneAfterMessageZeroInstallsNothingASecondTime)
 	expect_redirected(run, run.install_root());
 }
 
-class ThreadInsideACall : public testing::TestWithParam<int>
-{
-};
-
-TEST_P(ThreadInsideACall, KeepsThatSiteUnpatchedAndTheLogSaysWhy)
-{
-	const int inside = GetParam();
-	const auto run = Game {}.run({ L"--thread-inside=" + std::to_wstring(inside) });
-	ASSERT_EQ(run.exit_code, 0u);
-	const auto parked = run.after("thread ");
-	ASSERT_TRUE(parked.ends_with(fmt::format(" inside site {}: parked", inside))) << parked;
-	const auto thread = parked.substr(0, parked.find(' '));
-	const auto messages = log_messages(run);
-	EXPECT_EQ(messages.back(),
-	    fmt::format("6 of 7 call sites patched; site {}: thread {} stayed inside the call", inside, thread))
-	    << run.log;
-	EXPECT_EQ(std::ranges::count_if(messages, [](const std::string& line) { return line.starts_with("site "); }), 6)
-	    << run.log;
-	EXPECT_EQ(call_at(run, inside, "after").target, call_at(run, inside, "before").target);
-	for (int site = 1; site <= 7; ++site) {
-		if (site != inside) {
-			EXPECT_EQ(call_at(run, site, "after").module, "Vantrel.dll") << site;
-		}
-	}
-}
-
-INSTANTIATE_TEST_SUITE_P(EverySite, ThreadInsideACall, testing::Range(1, 8),
-    [](const auto& info) { return "Site" + std::to_string(info.param); });
-
 TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 {
 	const auto run = Game {}.run({ L"--hammer=6" });

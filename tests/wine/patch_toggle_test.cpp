@@ -4,6 +4,7 @@
 #include "SFSE/branch_layout.h"
 #include "SFSE/trampoline.h"
 #include "SFSE/trampoline_memory_windows.h"
+#include "standin/process_barrier.h"
 #include "tests/support/calling_function.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +45,17 @@ namespace
 	constexpr std::size_t kTornHigh = kFirstStub + 0x100;
 
 	thread_local bool calling = false;
-	std::atomic<std::uint64_t> faults { 0 };
+	std::atomic<std::uint64_t> faults { 0 }, breakpoints { 0 };
 
-	// A fault on a calling thread returns from the call with kTorn.
+	// A fault on a calling thread returns from the call with kTorn. A breakpoint is the
+	// write's own, for the trampoline's handler.
 	LONG CALLBACK count_fault(EXCEPTION_POINTERS* exception)
 	{
 		if (!calling) {
+			return EXCEPTION_CONTINUE_SEARCH;
+		}
+		if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_BREAKPOINT) {
+			++breakpoints;
 			return EXCEPTION_CONTINUE_SEARCH;
 		}
 		++faults;
@@ -88,6 +94,8 @@ namespace
 			first_.set_memory(region_ + kFirstStub, sizeof(SFSE::JumpStub), {});
 			second_.set_memory(region_ + kSecondStub, sizeof(SFSE::JumpStub), {});
 			handler_ = AddVectoredExceptionHandler(1, count_fault);
+			// This program's own serialisations interrupt the callers, as Windows' do.
+			ASSERT_TRUE(process_barrier::serve(GetModuleHandleW(nullptr)));
 		}
 
 		void TearDown() override
@@ -159,6 +167,7 @@ TEST_P(PatchToggle, EveryCallReachesOneOfTheTwoDestinations)
 	RecordProperty("calls", std::to_string(counts.calls));
 	RecordProperty("wrong", std::to_string(counts.wrong));
 	RecordProperty("faults", std::to_string(faults.load()));
+	RecordProperty("breakpoints", std::to_string(breakpoints.load()));
 	EXPECT_GT(counts.calls, 0u);
 	EXPECT_EQ(counts.wrong, 0u) << counts.calls << " calls";
 	EXPECT_EQ(faults.load(), 0u) << counts.calls << " calls";
