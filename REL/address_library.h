@@ -31,6 +31,8 @@ namespace REL::database
 	{
 		std::uint64_t id;
 		std::uint64_t offset;
+
+		friend constexpr bool operator==(const id_offset_entry&, const id_offset_entry&) = default;
 	};
 	static_assert(sizeof(id_offset_entry) == 16);
 	static_assert(offsetof(id_offset_entry, id) == 0);

@@ -6,15 +6,41 @@
 #include "support/log.h"
 #include "support/report.h"
 
+#include <fmt/format.h>
+
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace REL
 {
 	namespace
 	{
+		void warn_abandoned(const std::string& lock_name, std::string_view outcome)
+		{
+			vlog::warn("The lock {} was abandoned by a thread that ended while it loaded the address library: {}",
+			    lock_name, outcome);
+		}
+
+		// Peers read the shared table without the lock, so only the entries that
+		// differ from the decoded ones are written; how many did.
+		std::size_t bring_up_to_date(
+		    std::span<database::id_offset_entry> shared, std::span<const database::id_offset_entry> decoded)
+		{
+			std::size_t differed = 0;
+			for (std::size_t i = 0; i < decoded.size(); ++i) {
+				if (shared[i] != decoded[i]) {
+					shared[i] = decoded[i];
+					++differed;
+				}
+			}
+			return differed;
+		}
+
 		// The table another plugin shared, or this file's, decoded into the shared
 		// mapping, both under the named lock. Whatever stops the reading leaves the
 		// unfinished mapping closed and then the lock released, before it is reported.
@@ -23,15 +49,20 @@ namespace REL
 			SharedTableMemory& memory;
 			const Version& version;
 			database::Platform platform;
+			std::string lock_name;
 			std::optional<SharedTableLock> lock;
 			void* view = nullptr;
 			std::uint32_t count = 0;
+			// The file's table, decoded apart when the mapping was found under an
+			// abandoned lock, to be compared with it; empty otherwise.
+			std::vector<database::id_offset_entry> decoded;
 			bool finished = false;
 
 			SharedTable(SharedTableMemory& system, const Version& game, database::Platform running) :
 			    memory(system),
 			    version(game),
-			    platform(running)
+			    platform(running),
+			    lock_name(shared_table_lock_name(game, running))
 			{
 			}
 			~SharedTable()
@@ -57,7 +88,6 @@ namespace REL
 				if (!mapping_name) {
 					return fail("Failed to generate memory map name.");
 				}
-				const auto lock_name = shared_table_lock_name(version, platform);
 				auto taken = SharedTableLock::take(memory, lock_name);
 				if (!taken) {
 					return std::move(taken).error();
@@ -65,20 +95,43 @@ namespace REL
 				lock.emplace(std::move(*taken));
 				count = header.address_count;
 				const auto size = std::uint64_t { count } * sizeof(database::id_offset_entry);
-				// Another plugin has decoded and sorted the table already, unless it ended
-				// while holding the lock: then the table may be unfinished and is built again.
+				view = memory.attach_table(*mapping_name, size);
+				if (view && !lock->abandoned()) {
+					return std::span<database::id_offset_entry> {};  // decoded and sorted by the plugin that shared it
+				}
+				if (view) {
+					// Its builder ended holding the lock: the table may be unfinished, or
+					// complete and read by peers already.
+					decoded.resize(count);
+					return std::span { decoded };
+				}
 				if (lock->abandoned()) {
-					vlog::warn("The lock {} was abandoned by a thread that ended while it loaded the address library: "
-					           "the shared table is decoded from the file again",
-					    lock_name);
-				} else if ((view = memory.attach_table(*mapping_name, size))) {
-					return std::span<database::id_offset_entry> {};
+					warn_abandoned(lock_name, "the shared table is decoded from the file again");
 				}
 				view = memory.create_table(*mapping_name, size);
 				if (!view) {
 					return fail("failed to create shared mapping");
 				}
 				return std::span { static_cast<database::id_offset_entry*>(view), count };
+			}
+
+			void on_decoded(bool) override
+			{
+				if (decoded.empty()) {
+					return;
+				}
+				const auto differed =
+				    bring_up_to_date({ static_cast<database::id_offset_entry*>(view), count }, decoded);
+				if (differed == 0) {
+					warn_abandoned(lock_name,
+					    "the shared table already holds the file's complete table, so it is used as it is and "
+					    "nothing is written to it");
+				} else {
+					warn_abandoned(lock_name,
+					    fmt::format("the shared table differed from the file in {} of {} entries, which are written "
+					                "again from the file",
+					        differed, count));
+				}
 			}
 		};
 	}

@@ -4,8 +4,11 @@
 #include "REL/address_library.h"
 #include "REL/running_game.h"
 #include "REL/shared_table_memory.h"
+#include "tests/native/read_only_pages.h"
 
 #include <deque>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@ struct FakeSharedTable final : REL::SharedTableMemory
 	// The table another process made, under its name; none while its name is empty.
 	std::wstring made_name;
 	std::vector<REL::database::id_offset_entry> made;
+	// Maps a copy of that table read-only, so that any write to it faults.
+	bool made_read_only = false;
 	// A table this process made.
 	std::vector<REL::database::id_offset_entry> own;
 
@@ -58,7 +63,7 @@ struct FakeSharedTable final : REL::SharedTableMemory
 	{
 		calls.push_back("attach " + narrow(name) + " of " + std::to_string(size));
 		table_open = name == made_name;
-		return table_open ? made.data() : nullptr;
+		return table_open ? made_view() : nullptr;
 	}
 	void* create_table(const std::wstring& name, std::uint64_t size) override
 	{
@@ -67,10 +72,14 @@ struct FakeSharedTable final : REL::SharedTableMemory
 			return nullptr;
 		}
 		table_open = true;
+		const auto entries = size / sizeof(REL::database::id_offset_entry);
 		// A table of that name is opened, as the system does.
-		auto& table = name == made_name ? made : own;
-		table.resize(size / sizeof(REL::database::id_offset_entry));
-		return table.data();
+		if (name == made_name) {
+			made.resize(entries);
+			return made_view();
+		}
+		own.resize(entries);
+		return own.data();
 	}
 	void close_table() noexcept override
 	{
@@ -79,6 +88,16 @@ struct FakeSharedTable final : REL::SharedTableMemory
 	}
 
 	static std::string narrow(const std::wstring& name) { return { name.begin(), name.end() }; }
+
+	std::optional<ReadOnlyPages> made_pages;
+	void* made_view()
+	{
+		if (!made_read_only) {
+			return made.data();
+		}
+		made_pages.emplace(std::as_bytes(std::span { made }));
+		return made_pages->data();
+	}
 };
 
 struct FakeRunningGame final : REL::RunningGame

@@ -24,21 +24,15 @@ namespace
 	const std::string kLock = REL::shared_table_lock_name(kGame, database::Platform::steam);
 	const std::vector<addrlib_writer::Entry> kEntries { { 9, 900 }, { 5, 500 }, { 7, 700 } };
 	const std::string kSize = std::to_string(kEntries.size() * sizeof(id_offset_entry));
+	const std::vector<id_offset_entry> kSorted { { 5, 500 }, { 7, 700 }, { 9, 900 } };
+	const std::string kAbandoned =
+	    "warning: The lock " + kLock + " was abandoned by a thread that ended while it loaded the address library: ";
 
 	std::vector<std::string> taken_and(std::vector<std::string> then)
 	{
 		std::vector<std::string> calls { "open lock " + kLock, "take lock within 0 ms" };
 		calls.insert(calls.end(), then.begin(), then.end());
 		return calls;
-	}
-
-	std::vector<addrlib_writer::Entry> entries_of(const std::vector<id_offset_entry>& table)
-	{
-		std::vector<addrlib_writer::Entry> entries;
-		for (const auto& entry : table) {
-			entries.push_back({ entry.id, entry.offset });
-		}
-		return entries;
 	}
 
 	class SharedTableLoading : public testing::Test
@@ -66,6 +60,7 @@ namespace
 	{
 		memory.made_name = { kTable.begin(), kTable.end() };
 		memory.made = { { 5, 555 }, { 7, 777 }, { 9, 999 } };  // not the file's offsets
+		memory.made_read_only = true;
 
 		ASSERT_TRUE(load_good_file());
 
@@ -82,7 +77,7 @@ namespace
 
 		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "create " + kTable + " of " + kSize,
 		                            "release lock", "close lock" }));
-		EXPECT_EQ(entries_of(memory.own), (std::vector<addrlib_writer::Entry> { { 5, 500 }, { 7, 700 }, { 9, 900 } }));
+		EXPECT_EQ(memory.own, kSorted);
 		EXPECT_EQ(database.id2offset(9), 900u);
 		EXPECT_TRUE(memory.table_open);
 		expect_released();
@@ -101,22 +96,92 @@ namespace
 		                                                   "address library" }));
 	}
 
-	TEST_F(SharedTableLoading, AnAbandonedLocksTableIsDecodedAgainIntoTheSameMappingWithOneWarning)
+	TEST_F(SharedTableLoading, AnAbandonedLocksCompleteTableIsAttachedToAndNothingIsWritten)
 	{
 		memory.waits = { Wait::abandoned };
 		memory.made_name = { kTable.begin(), kTable.end() };
-		memory.made = { { 1, 0x1000 }, { 0, 0 }, { 0, 0 } };  // left unfinished
+		memory.made = kSorted;
+		memory.made_read_only = true;
 
 		ASSERT_TRUE(load_good_file());
 
-		EXPECT_EQ(memory.calls, taken_and({ "create " + kTable + " of " + kSize, "release lock", "close lock" }));
-		EXPECT_EQ(entries_of(memory.made), (std::vector<addrlib_writer::Entry> { { 5, 500 }, { 7, 700 }, { 9, 900 } }));
-		EXPECT_TRUE(memory.own.empty());
-		EXPECT_EQ(log.lines(), (std::vector<std::string> { "warning: The lock " + kLock +
-		                                                   " was abandoned by a thread that ended while it loaded the "
-		                                                   "address library: the shared table is decoded from the "
-		                                                   "file again" }));
-		EXPECT_EQ(database.id2offset(5), 500u);
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(log.lines(),
+		    (std::vector<std::string> { kAbandoned + "the shared table already holds the file's complete "
+		                                             "table, so it is used as it is and nothing is written to "
+		                                             "it" }));
+		EXPECT_EQ(database.id2offset(7), 700u);
+		EXPECT_TRUE(memory.table_open);
+		expect_released();
+	}
+
+	TEST_F(SharedTableLoading, AnAbandonedLocksTableThatDiffersFromTheFileIsBroughtUpToDateInTheSameMapping)
+	{
+		struct Case
+		{
+			const char* what;
+			std::vector<id_offset_entry> made;
+			const char* differed;
+		};
+		const Case cases[] = {
+			{ "left unfinished", { { 1, 0x1000 }, { 0, 0 }, { 0, 0 } }, "3 of 3" },
+			{ "one offset another", { { 5, 500 }, { 7, 777 }, { 9, 900 } }, "1 of 3" },
+			{ "two entries swapped", { { 7, 700 }, { 5, 500 }, { 9, 900 } }, "2 of 3" },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.what);
+			FakeSharedTable memory;
+			memory.waits = { Wait::abandoned };
+			memory.made_name = { kTable.begin(), kTable.end() };
+			memory.made = c.made;
+			REL::IDDatabase database { memory, game };
+			LogCapture log;
+
+			ASSERT_TRUE(database.load_file(
+			    addrlib_files::write(addrlib_writer::file_bytes({}, kEntries)), kGame, database::Platform::steam));
+
+			EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "release lock", "close lock" }));
+			EXPECT_EQ(memory.made, kSorted);
+			EXPECT_TRUE(memory.own.empty());
+			EXPECT_EQ(log.lines(),
+			    (std::vector<std::string> { kAbandoned + "the shared table differed from the file in " + c.differed +
+			                                " entries, which are written again from the file" }));
+			EXPECT_EQ(database.id2offset(5), 500u);
+		}
+	}
+
+	TEST_F(SharedTableLoading, AnAbandonedLockWithNoTableLeftBuildsOneAsWhenNoneIsShared)
+	{
+		memory.waits = { Wait::abandoned };
+
+		ASSERT_TRUE(load_good_file());
+
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "create " + kTable + " of " + kSize,
+		                            "release lock", "close lock" }));
+		EXPECT_EQ(memory.own, kSorted);
+		EXPECT_EQ(
+		    log.lines(), (std::vector<std::string> { kAbandoned + "the shared table is decoded from the file again" }));
+		EXPECT_EQ(database.id2offset(9), 900u);
+	}
+
+	TEST_F(SharedTableLoading, AnAbandonedLocksTableIsNotWrittenWhenTheFileFailsToDecode)
+	{
+		memory.waits = { Wait::abandoned };
+		memory.made_name = { kTable.begin(), kTable.end() };
+		memory.made = { { 1, 0x1000 }, { 0, 0 }, { 0, 0 } };
+		memory.made_read_only = true;
+		const auto good = addrlib_writer::file_bytes({}, kEntries);
+		const auto path = addrlib_files::write(good.substr(0, good.size() - 2));
+
+		const auto loaded = database.load_file(path, kGame, database::Platform::steam);
+
+		ASSERT_FALSE(loaded);
+		EXPECT_EQ(loaded.error().message, library_reports::failed_to_locate(path.string(), "Steam"));
+		EXPECT_EQ(memory.calls,
+		    taken_and({ "attach " + kTable + " of " + kSize, "close table", "release lock", "close lock" }));
+		EXPECT_TRUE(log.lines().empty());
+		EXPECT_FALSE(memory.table_open);
+		expect_released();
 	}
 
 	struct FailureCase

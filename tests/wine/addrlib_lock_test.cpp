@@ -3,9 +3,12 @@
 #include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <span>
 #include <thread>
 #include <vector>
@@ -182,62 +185,129 @@ namespace
 		return entries_of(read.table);
 	}
 
-	// What a plugin leaves when its thread ends while it builds the table: the
-	// lock abandoned, and the mapping with only its first entry written.
-	class AbandonedTable
+	// A lock whose holder's thread ended without releasing it.
+	class AbandonedLock
 	{
 	public:
-		explicit AbandonedTable(std::size_t entries) : entries_(entries)
+		AbandonedLock()
 		{
-			std::thread { [&] {
-				mutex_ = CreateMutexW(nullptr, TRUE, wide(kLockName).c_str());
-				const auto size = static_cast<DWORD>(entries * sizeof(id_offset_entry));
-				mapping_ = CreateFileMappingW(
-				    INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, wide(kTableName).c_str());
-				view_ = mapping_ ? MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size) : nullptr;
-				if (view_) {
-					*static_cast<id_offset_entry*>(view_) = { 1, 0x1000 };
-				}
-			} }.join();
-			EXPECT_TRUE(mutex_ && view_) << "cannot make " << kLockName << " and " << kTableName;
+			std::thread { [&] { mutex_ = CreateMutexW(nullptr, TRUE, wide(kLockName).c_str()); } }.join();
+			EXPECT_TRUE(mutex_) << "cannot make " << kLockName;
 		}
-		~AbandonedTable()
+		~AbandonedLock() { CloseHandle(mutex_); }
+		AbandonedLock(const AbandonedLock&) = delete;
+		AbandonedLock& operator=(const AbandonedLock&) = delete;
+
+	private:
+		HANDLE mutex_ = nullptr;
+	};
+
+	// A second process's view of the shared table, which it made holding these entries.
+	class PeerView
+	{
+	public:
+		explicit PeerView(const Entries& held) : entries_(held.size())
+		{
+			const auto size = static_cast<DWORD>(held.size() * sizeof(id_offset_entry));
+			mapping_ =
+			    CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, wide(kTableName).c_str());
+			const bool made = mapping_ && GetLastError() != ERROR_ALREADY_EXISTS;
+			view_ = made ? MapViewOfFile(mapping_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size) : nullptr;
+			EXPECT_TRUE(view_) << "cannot make " << kTableName;
+			if (view_) {
+				std::ranges::transform(held, static_cast<id_offset_entry*>(view_), [](const auto& entry) {
+					return id_offset_entry { entry.first, entry.second };
+				});
+			}
+		}
+		~PeerView()
 		{
 			UnmapViewOfFile(view_);
 			CloseHandle(mapping_);
-			CloseHandle(mutex_);
 		}
-		AbandonedTable(const AbandonedTable&) = delete;
-		AbandonedTable& operator=(const AbandonedTable&) = delete;
+		PeerView(const PeerView&) = delete;
+		PeerView& operator=(const PeerView&) = delete;
 
-		Entries table() const { return entries_of({ static_cast<const id_offset_entry*>(view_), entries_ }); }
+		Entries table() const
+		{
+			return view_ ? entries_of({ static_cast<const id_offset_entry*>(view_), entries_ }) : Entries {};
+		}
 
 	private:
 		std::size_t entries_;
-		HANDLE mutex_ = nullptr;
 		HANDLE mapping_ = nullptr;
 		void* view_ = nullptr;
 	};
+
+	const std::string kAbandoned =
+	    "The lock " + kLockName + " was abandoned by a thread that ended while it loaded the address library: ";
+
+	// The run started well, and its log's one line about the lock is this warning from loading.
+	void expect_started_warning_once(const harness::Run& run, const std::string& warning)
+	{
+		EXPECT_EQ(run.exit_code, 0u);
+		EXPECT_TRUE(run.boxes.empty());
+		EXPECT_TRUE(run.has("exit: normal"));
+		EXPECT_NE(run.log.find("7 of 7 call sites patched"), std::string::npos) << run.log;
+		EXPECT_TRUE(run.has("after messages: table lock free, table mapping present"));
+		std::vector<harness::LogLine> about_the_lock;
+		std::ranges::copy_if(run.log_lines(), std::back_inserter(about_the_lock),
+		    [](const harness::LogLine& line) { return line.message.starts_with("The lock "); });
+		ASSERT_EQ(about_the_lock.size(), 1u) << run.log;
+		EXPECT_EQ(about_the_lock[0].level, "warning");
+		EXPECT_EQ(about_the_lock[0].message, warning);
+		EXPECT_NE(run.log.find("[warning](id_database.cpp:"), std::string::npos) << run.log;
+	}
 }
 
-TEST(AddressLibraryLock, AnAbandonedLocksTableIsDecodedAgainIntoTheSameMapping)
+TEST(AddressLibraryLock, AnAbandonedLocksTableIsComparedWithTheFileAndOnlyRewrittenWhenItDiffers)
+{
+	const Game folder;
+	const auto expected = decoded_table(harness::read_file(folder.plugins() / "versionlib-1-10-31-0.bin"));
+	struct Case
+	{
+		const char* what;
+		Entries held;
+		std::string outcome;
+	};
+	// What a plugin leaves when its thread ends while it builds the table: only its first entry written.
+	Entries unfinished(expected.size());
+	unfinished[0] = { 1, 0x1000 };
+	auto one_offset_another = expected;
+	one_offset_another[3].second += 0x10;
+	const Case cases[] = {
+		{ "complete", expected,
+		    "the shared table already holds the file's complete table, so it is used as it is and nothing is written "
+		    "to it" },
+		{ "left unfinished", unfinished,
+		    fmt::format("the shared table differed from the file in {0} of {0} entries, which are written again from "
+		                "the file",
+		        expected.size()) },
+		{ "one offset another", one_offset_another,
+		    fmt::format("the shared table differed from the file in 1 of {} entries, which are written again from the "
+		                "file",
+		        expected.size()) },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const Game game;
+		const AbandonedLock lock;
+		const PeerView peer { c.held };
+		ASSERT_EQ(peer.table(), c.held);
+
+		const auto run = game.run();
+
+		expect_started_warning_once(run, kAbandoned + c.outcome);
+		EXPECT_EQ(peer.table(), expected);
+	}
+}
+
+TEST(AddressLibraryLock, AnAbandonedLockWithNoTableLeftHasTheTableBuiltAnew)
 {
 	const Game game;
-	const auto expected = decoded_table(harness::read_file(game.plugins() / "versionlib-1-10-31-0.bin"));
-	const AbandonedTable abandoned { expected.size() };
+	const AbandonedLock lock;
 
 	const auto run = game.run();
 
-	EXPECT_EQ(run.exit_code, 0u);
-	EXPECT_TRUE(run.boxes.empty());
-	EXPECT_TRUE(run.has("exit: normal"));
-	EXPECT_NE(run.log.find("[warning](id_database.cpp:"), std::string::npos) << run.log;
-	EXPECT_NE(run.log.find(") The lock " + kLockName +
-	                       " was abandoned by a thread that ended while it loaded the address library: the shared "
-	                       "table is decoded from the file again\r\n"),
-	    std::string::npos)
-	    << run.log;
-	EXPECT_NE(run.log.find("7 of 7 call sites patched"), std::string::npos) << run.log;
-	EXPECT_TRUE(run.has("after messages: table lock free, table mapping present"));
-	EXPECT_EQ(abandoned.table(), expected);
+	expect_started_warning_once(run, kAbandoned + "the shared table is decoded from the file again");
 }
