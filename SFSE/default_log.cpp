@@ -3,14 +3,11 @@
 #include "SFSE/plugin_version_data.h"
 #include "support/debugger_sink.h"
 #include "support/documents.h"
+#include "support/file_logger.h"
 #include "support/log.h"
 #include "support/log_file.h"
 #include "support/own_module.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <memory>
 #include <string_view>
 
 namespace SFSE::log
@@ -41,14 +38,10 @@ namespace SFSE::log
 			if (!folder) {
 				return;
 			}
-			const auto file = log_file(*folder, plugin_name());
-			auto logger = std::make_shared<spdlog::logger>("Global",
-			    spdlog::sinks_init_list {
-			        std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true), make_debugger_sink() });
-			logger->set_level(spdlog::level::info);
-			logger->flush_on(spdlog::level::info);
-			spdlog::set_default_logger(std::move(logger));
-			spdlog::set_pattern("[%T.%e] [%=5t] [%L] %v", spdlog::pattern_time_type::local);
+			install_file_logger(log_file(*folder, plugin_name()), { .name = "Global",
+			                                                          .pattern = "[%T.%e] [%=5t] [%L] %v",
+			                                                          .flush_level = spdlog::level::info,
+			                                                          .further_sinks = { make_debugger_sink() } });
 		} catch (const std::exception& failure) {
 			// Without its file the plugin goes on with the logger it had, which says why.
 			vlog::error("{}", failure.what());

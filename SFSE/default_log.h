@@ -1,6 +1,6 @@
 #pragma once
 // The host binding's setup of the log file, the first of the two; the
-// plugin's final one is in support/log_setup.h.
+// plugin's final one is in support/log_setup.h. Both build on support/file_logger.h.
 #include <filesystem>
 #include <optional>
 

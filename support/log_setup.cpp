@@ -1,13 +1,12 @@
 #include "support/log_setup.h"
 
 #include "support/documents.h"
+#include "support/file_logger.h"
 #include "support/log.h"
 #include "support/log_file.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,15 +14,11 @@ namespace DKUtil::Logger
 {
 	namespace
 	{
-		// Throws when the file cannot be opened; the default logger then stays as it was.
+		// Throws when the file cannot be opened, as the builder does.
 		void start(const std::filesystem::path& file)
 		{
-			auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), true);
-			sink->set_pattern("[%D %T][%l](%s:%#) %v");
-			auto logger = std::make_shared<spdlog::logger>("global log", std::move(sink));
-			logger->set_level(spdlog::level::info);
-			logger->flush_on(spdlog::level::trace);
-			spdlog::set_default_logger(std::move(logger));
+			install_file_logger(file,
+			    { .name = "global log", .pattern = "[%D %T][%l](%s:%#) %v", .flush_level = spdlog::level::trace });
 		}
 	}
 

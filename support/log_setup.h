@@ -1,6 +1,7 @@
 #pragma once
 // The plugin's final setup of the log file; the host binding's first one is in
-// SFSE/default_log.h. The statements that write to the log are in support/log.h.
+// SFSE/default_log.h. Both build on support/file_logger.h. The statements that
+// write to the log are in support/log.h.
 #include <string_view>
 
 namespace DKUtil::Logger

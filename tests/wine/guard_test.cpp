@@ -25,15 +25,17 @@ namespace
 	}
 
 	// "main.cpp(<line>): " then the message: the report names the call in preload.
-	void expect_guard_box(const harness::Run& run, const std::string& game_data, const std::string& caption)
+	// The guard's box is the last one, after as many others as its index says.
+	void expect_guard_box(
+	    const harness::Run& run, const std::string& game_data, const std::string& caption, std::size_t index = 0)
 	{
 		EXPECT_EQ(run.exit_code, 1u);
-		ASSERT_EQ(run.boxes.size(), 1u);
-		EXPECT_EQ(run.boxes[0].caption, caption);
-		const auto& body = run.boxes[0].body;
+		ASSERT_EQ(run.boxes.size(), index + 1);
+		EXPECT_EQ(run.boxes[index].caption, caption);
+		const auto& body = run.boxes[index].body;
 		const auto prefix_end = body.find("): ");
 		ASSERT_NE(prefix_end, std::string::npos) << body;
-		EXPECT_TRUE(body.starts_with("main.cpp(")) << body;
+		ASSERT_TRUE(body.starts_with("main.cpp(")) << body;
 		EXPECT_GT(std::stoi(body.substr(9, prefix_end - 9)), 0);
 		const auto my_games_data = (harness::my_games() / "Data").string() + "\\";
 		EXPECT_EQ(body.substr(prefix_end + 3), guard_message(my_games_data, game_data));
@@ -108,4 +110,30 @@ TEST(DataFolderGuard, OnlyALinkToTheGamesOwnDataFolderLetsTheGameRun)
 		ASSERT_NE(at, std::string::npos) << run.log;
 		EXPECT_NE(run.log.rfind("][info](data_folder_guard.cpp:", at), std::string::npos) << run.log;
 	}
+}
+
+TEST(DataFolderGuard, FoldersThatCannotBeComparedAreTakenAsTwo)
+{
+	// Without the game's own Data folder there is nothing to compare with; nor can
+	// the settings file be made there, so the settings prompt, answered No, comes first.
+	// Nor is there an address library, so a game let run on gets no message to patch at.
+	const Game game;
+	fs::rename(game.plugins() / "Vantrel.dll", game.root / "Vantrel.dll");
+	fs::remove_all(game.root / "Data");
+	fs::create_directories(harness::my_games() / "Data");
+	const auto run = game.run({ L"--plugin=Vantrel.dll", L"--messages=" });
+	const auto game_data = (game.root / "Data").string();
+	ASSERT_FALSE(run.boxes.empty());
+	EXPECT_TRUE(run.boxes[0].body.starts_with("Error occurred at code ->")) << run.boxes[0].body;
+	expect_guard_box(run, game_data, "Vantrel.dll", 1);
+
+	const auto my_games_data = (harness::my_games() / "Data").string() + "\\";
+	const auto warning = fmt::format(
+	    "Could not tell whether {} and {} are one folder (error 2); taking them as two", my_games_data, game_data);
+	const auto at = run.log.find(fmt::format(") {}\r\n", warning));
+	ASSERT_NE(at, std::string::npos) << run.log;
+	const auto line_start = run.log.rfind("\r\n", at) + 2;  // the first line is the logger's own
+	EXPECT_NE(run.log.substr(line_start, at - line_start).find("][warning](data_folder_guard.cpp:"), std::string::npos)
+	    << run.log;
+	EXPECT_EQ(run.log.find("are one folder; nothing needs to move"), std::string::npos) << run.log;
 }

@@ -125,6 +125,40 @@ TEST(Log, WhenItsFileCannotBeOpenedTheLogIsBelowTheInstallFolder)
 	}
 }
 
+TEST(Log, EachStartBeginsTheLogAnew)
+{
+	struct Case
+	{
+		const char* where;
+		bool documents_refused;  // a file where the Documents Logs folder should be
+	};
+	// In Documents the host binding's first log opens the file anew as well; below
+	// the install folder the final log is the only one that writes it.
+	const Case cases[] = { { "in Documents", false }, { "below the install folder", true } };
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.where);
+		const Game game;
+		if (c.documents_refused) {
+			harness::write_file(harness::my_games() / "SFSE" / "Logs", "a file where the folder should be");
+		}
+		const auto log =
+		    c.documents_refused ? game.root / "My Games\\Starfield\\SFSE\\Logs\\Vantrel.log" : harness::log_file();
+		// The earlier start leaves a line of its own.
+		game.run({ L"--refuse-listener" });
+		const auto earlier = harness::read_file(log);
+		ASSERT_NE(earlier.find("Failed to register messaging listener for SFSE"), std::string::npos) << earlier;
+
+		ASSERT_EQ(game.run().exit_code, 0u);
+		const auto lines = final_lines(harness::read_file(log));
+		ASSERT_FALSE(lines.empty());
+		EXPECT_EQ(lines[0].text, "Logger init - Starfield " VANTREL_VERSION_NUMBER_TEXT);
+		for (std::size_t i = 1; i < lines.size(); ++i) {
+			EXPECT_FALSE(lines[i].text.starts_with("Logger init")) << "a second start at line " << i;
+			EXPECT_NE(lines[i].text, "Failed to register messaging listener for SFSE");
+		}
+	}
+}
+
 TEST(Log, PluginRunsOnWhenNeitherPlaceTakesTheLog)
 {
 	const Game game;
