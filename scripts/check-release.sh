@@ -15,6 +15,11 @@ if (($# != 1)) || [[ ! -f $1 ]]; then
   exit 2
 fi
 archive=$1
+# A zip begins with a local file header, or with the end record when it is empty.
+case $(head -c 4 "$archive" | od -An -tx1 | tr -d ' \n') in
+504b0304 | 504b0506) ;;
+*) echo "not a zip archive" >&2; exit 2 ;;
+esac
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -56,8 +56,9 @@ run_game() {
   esac
 }
 
+# What the stand-in looked at while a box was open is for the tests, not shown here.
 show_boxes() {
-  transcript | grep -A100 '^box caption' | grep -v '^site . at-box call:' || echo "(no message box)"
+  transcript | grep -A100 '^box caption' | grep -Ev '^(site . )?at-box' || echo "(no message box)"
 }
 
 # The log, with a message that a box above already showed cut to its first line.
@@ -76,7 +77,9 @@ show_host() {
     -e 's/^query: handle=[0-9]+ id=3 -> (.*)/asked for the menu interface (id 3) -> \1/' \
     -e 's/^query: handle=[0-9]+ id=4 -> (.*)/asked for the task interface (id 4) -> \1/' \
     -e 's/ -> record$/ -> given/; s/ -> null$/ -> not given (null)/' \
-    -e 's/^preload: returned/preload returned/' \
+    -e '/^preload: returned$/d' \
+    -e 's/^preload: answered 0x00$/preload returned false: the host unloads the plugin and never calls its load/' \
+    -e 's/^preload: answered 0x[0-9A-F]+$/preload returned true: the host keeps the plugin and calls its load/' \
     -e 's/^pool: handle=[0-9]+ size=([0-9]+) -> (.*)/asked for \1 bytes of the branch pool (memory near the game for call stubs) -> \2/' \
     -e "s/^listener: handle=[0-9]+ sender=([^ ]+) -> (.*)/registered a listener for the \1 host's messages -> \2/" \
     -e 's/^load: returned (.*)/load returned \1/' \
@@ -128,6 +131,8 @@ printf '[General]\r\nbMO2Compatibility = true\r\n' >"$plugins/Vantrel.ini"
 run_game
 show_boxes
 echo "The path site 7 builds now: $(transcript_value 'site 7 after: .*path=')"
+echo "The plugin's log says why:"
+grep -F 'bMO2Compatibility is true in' "$log"
 rm -rf "$my_games/Data"
 printf '[General]\r\nbMO2Compatibility = false\r\n' >"$plugins/Vantrel.ini"
 
@@ -143,3 +148,6 @@ mv "$game/versionlib.bin.away" "$plugins/versionlib-1-10-31-0.bin"
 section "5. A game without a version resource: the plugin cannot tell its version and stops it"
 EXE=StarfieldNoVersion.exe run_game
 show_boxes
+
+echo
+echo "Next, all the tests (native, and under Wine in the stand-in game): bash scripts/test.sh"

@@ -1,5 +1,9 @@
 # Only sourced by the other scripts, never run: source wine-env.sh HOME.
 # Sets the environment of a Wine prefix of the build's own in HOME, never the user's.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  echo "source this file: source scripts/wine-env.sh HOME" >&2
+  exit 2
+fi
 wine_home=$(realpath -m "$1")
 export HOME=$wine_home
 export WINEPREFIX=$wine_home/.wine

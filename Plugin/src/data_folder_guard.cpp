@@ -26,11 +26,19 @@ namespace
 	{
 		return wide_to_utf8(path.make_preferred().native()).value_or(std::string {});
 	}
+
+	// The install folder's name is in the code page of the file functions, as the game reads it.
+	std::filesystem::path BelowInstallFolder(std::string_view relative)
+	{
+		return file_text_to_wide(GameRootPath() + std::string { relative }).value_or(std::wstring {});
+	}
 }
 
-void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site)
+void RunDataFolderGuard(bool mo2_compatibility, std::string_view settings_file, const std::source_location& site)
 {
 	if (mo2_compatibility) {
+		vlog::info("bMO2Compatibility is true in {}: the My Games Data folder is not checked",
+		    MessageText(BelowInstallFolder(settings_file)));
 		return;
 	}
 
@@ -49,7 +57,7 @@ void RunDataFolderGuard(bool mo2_compatibility, const std::source_location& site
 		return;
 	}
 
-	const auto game_data = std::filesystem::path(file_text_to_wide(GameRootPath()).value_or(std::wstring {})) / L"Data";
+	const auto game_data = BelowInstallFolder("Data");
 	// A mod manager may link the one to the other: then the files are already where the game reads them.
 	const auto same = same_folder(my_games_data, game_data);
 	if (same && *same) {

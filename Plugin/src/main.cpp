@@ -48,7 +48,7 @@ extern "C" bool SFSEPlugin_Preload(const SFSE::LoadInterface* a_sfse) noexcept
 	LoadSettings();
 	// Without the hooks the My Games Data folder still loads, so the guard has nothing to protect.
 	if (CaptureGameRootPath()) {
-		RunDataFolderGuard(bMO2Compatibility.GetData());
+		RunDataFolderGuard(bMO2Compatibility.GetData(), SettingsFilePath());
 	}
 	return true;
 }

@@ -30,3 +30,8 @@ void LoadSettings()
 		parser.Parse(nullptr);
 	}
 }
+
+const std::string& SettingsFilePath()
+{
+	return SettingsFile().GetFilePath();
+}

@@ -2,7 +2,9 @@
 # arguments_test.sh SCRIPTS WORK: every script in SCRIPTS answers --help with its
 # usage (exit 0) and a wrong argument with its usage on stderr (exit 2), both
 # without doing its job: the commands a job would run are stand-ins here that
-# write down each call. And a build whose compiler is killed says how to retry.
+# write down each call. A script that is only sourced refuses to be run, and
+# check-release.sh refuses a file that is not a zip archive, each in one line
+# with exit 2. And a build whose compiler is killed says how to retry.
 set -uo pipefail
 scripts=$(realpath "$1") work=$(realpath -m "$2")
 rm -rf "$work"
@@ -29,15 +31,23 @@ fail() {
   failures=$((failures + 1))
 }
 
+# call SCRIPT ARGS...: runs the script in WORK with the stand-in commands, writing
+# its streams to WORK/out and WORK/err; sets status to its exit code.
+call() {
+  local script=$1
+  shift
+  rm -f "$calls"
+  status=0
+  (cd "$work" && PATH="$work/fakes:$PATH" bash "$scripts/$script" "$@" >"$work/out" 2>"$work/err" </dev/null) ||
+    status=$?
+}
+
 # run EXIT STREAM SCRIPT ARGS...: the script exits with EXIT, its usage line is
 # the first line of STREAM (out or err), the other stream is empty, and nothing was called.
 run() {
   local expected=$1 stream=$2 script=$3
   shift 3
-  rm -f "$calls"
-  local status=0
-  (cd "$work" && PATH="$work/fakes:$PATH" bash "$scripts/$script" "$@" >"$work/out" 2>"$work/err" </dev/null) ||
-    status=$?
+  call "$script" "$@"
   local other=$([[ $stream == out ]] && echo err || echo out)
   ((status == expected)) || fail "$script $*: exit code $status, expected $expected ($(head -c 300 "$work/err"))"
   head -n 1 "$work/$stream" | grep -q "^usage: $script" || fail "$script $*: no usage line on std$stream"
@@ -45,10 +55,25 @@ run() {
   [[ -s $calls ]] && fail "$script $*: did part of its job: $(tr '\n' ';' <"$calls")"
 }
 
+# refuse MESSAGE SCRIPT ARGS...: the script exits with 2 and says only one line,
+# on stderr, that begins with MESSAGE, and nothing was called.
+refuse() {
+  local message=$1 script=$2
+  shift 2
+  call "$script" "$@"
+  ((status == 2)) || fail "$script $*: exit code $status, expected 2 ($(head -c 300 "$work/err"))"
+  [[ $(wc -l <"$work/err") == 1 && $(cat "$work/err") == "$message"* ]] ||
+    fail "$script $*: stderr is not the one line \"$message\": $(head -c 300 "$work/err")"
+  [[ -s $work/out ]] && fail "$script $*: stdout is not empty: $(head -c 300 "$work/out")"
+  [[ -s $calls ]] && fail "$script $*: did part of its job: $(tr '\n' ';' <"$calls")"
+}
+
 for path in "$scripts"/*.sh; do
   script=$(basename "$path")
   if [[ $(head -n 1 "$path") != '#!'* ]]; then
     head -n 2 "$path" | grep -qi 'only sourced' || fail "$script has no #! line and does not say it is only sourced"
+    refuse "source this file" "$script"
+    refuse "source this file" "$script" "$work/home"
     continue
   fi
   run 0 out "$script" --help
@@ -83,6 +108,14 @@ wine-prefix.sh up $work/home extra
 wine-run.sh
 wine-run.sh $work/home
 TABLE
+
+# Sourced, the prefix's environment does not end the shell that sourced it.
+sourced=$(bash -c 'source "$1" "$2"; echo "went on with WINEPREFIX=$WINEPREFIX"' _ "$scripts/wine-env.sh" "$work/home" 2>&1)
+[[ $sourced == "went on with WINEPREFIX=$work/home/.wine" ]] || fail "sourcing wine-env.sh: $sourced"
+
+# A file that is not a zip archive is refused before unzip reads it.
+printf '# Vantrel\n' >"$work/README.md"
+refuse "not a zip archive" check-release.sh "$work/README.md"
 
 # A killed compiler: the build fails and says how to build with fewer jobs; another failure does not.
 for fakes in killed fakes; do

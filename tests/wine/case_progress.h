@@ -1,7 +1,8 @@
 #pragma once
 // The cases' process writes down the cases it will run, and each case as it
 // starts and ends, straight to a file, so that what it did survives however it
-// stops. The supervisor (supervisor.h) names the file in an environment variable.
+// stops. The supervisor (supervisor.h) names the file in an environment variable;
+// scripts/test.sh reads it too, for a line as each test suite is done.
 #include <gtest/gtest.h>
 
 #include <string_view>

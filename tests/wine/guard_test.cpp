@@ -1,9 +1,12 @@
+#include "support/text.h"
 #include "tests/wine/documents_redirect.h"
 #include "tests/wine/harness.h"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -136,4 +139,36 @@ TEST(DataFolderGuard, FoldersThatCannotBeComparedAreTakenAsTwo)
 	EXPECT_NE(run.log.substr(line_start, at - line_start).find("][warning](data_folder_guard.cpp:"), std::string::npos)
 	    << run.log;
 	EXPECT_EQ(run.log.find("are one folder; nothing needs to move"), std::string::npos) << run.log;
+}
+
+TEST(DataFolderGuard, SwitchedOffItSaysSoInTheLogNamingTheSettingsFile)
+{
+	const struct
+	{
+		const wchar_t* install_folder;  // below wine-games; the test's name when empty
+		const char* settings;
+		bool off;
+	} cases[] = {
+		{ L"", "[General]\r\nbMO2Compatibility = true\r\n", true },
+		// A name in the file functions' code page (1252 here), logged in UTF-8.
+		{ L"Gr\u00F6\u00DFe Spiele guard", "[General]\r\nbMO2Compatibility = 1\r\n", true },
+		{ L"", "[General]\r\nbMO2Compatibility = false\r\n", false },
+		{ L"", "[General]\r\nbmo2compatibility = true\r\n", false },
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.settings);
+		const auto games = harness::bin_dir().parent_path() / "wine-games";
+		const Game game { *test.install_folder ? games / test.install_folder : games / test_files::test_name() };
+		harness::write_file(game.plugins() / "Vantrel.ini", test.settings);
+		fs::create_directories(harness::my_games() / "Data");
+		const auto run = game.run();
+
+		EXPECT_EQ(run.exit_code, test.off ? 0u : 1u);
+		const auto settings_file = wide_to_utf8((game.plugins() / "Vantrel.ini").wstring()).value();
+		const auto expected =
+		    fmt::format("bMO2Compatibility is true in {}: the My Games Data folder is not checked", settings_file);
+		const auto found = std::ranges::count_if(
+		    run.log_lines(), [&](const auto& line) { return line.level == "info" && line.message == expected; });
+		EXPECT_EQ(found, test.off ? 1 : 0) << run.log;
+	}
 }

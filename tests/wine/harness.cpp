@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 namespace harness
@@ -71,12 +72,20 @@ namespace harness
 	{
 		std::vector<LogLine> lines;
 		std::istringstream in { log };
+		// "[time][level](source:line) message"; a message of several lines goes on without that head.
+		static const std::regex head { R"(^\[[^\]]*\]\[([a-z]+)\]\([^)]*\) )" };
 		for (std::string line; std::getline(in, line);) {
 			if (line.ends_with('\r')) {
 				line.pop_back();
 			}
-			const auto level = line.find("][") + 2;
-			lines.push_back({ line.substr(level, line.find(']', level) - level), line.substr(line.find(") ") + 2) });
+			std::smatch parts;
+			if (std::regex_search(line, parts, head)) {
+				lines.push_back({ parts[1].str(), parts.suffix().str() });
+			} else if (!lines.empty()) {
+				lines.back().message += "\n" + line;
+			} else {
+				ADD_FAILURE() << "the log begins without a record's head: " << line;
+			}
 		}
 		return lines;
 	}

@@ -31,7 +31,7 @@ namespace harness
 		std::string answer;
 	};
 
-	// A line of the plugin's log, without its time and source.
+	// A record of the plugin's log, without its time and source; a message of several lines keeps its line feeds.
 	struct LogLine
 	{
 		std::string level;

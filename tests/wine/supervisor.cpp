@@ -91,6 +91,7 @@ namespace supervisor
 	int run_cases_in_child()
 	{
 		// Named for this process: a case may run the program again, supervised on its own.
+		// scripts/test.sh finds the file by this name.
 		const auto progress_path = harness::bin_dir().parent_path() /
 		                           ("wine-tests-progress-" + std::to_string(GetCurrentProcessId()) + ".txt");
 		harness::fs::remove(progress_path);
