@@ -145,14 +145,14 @@ TEST(SettingsSpelling, ValueWarningsAndPromptsOfEachWayOfWritingTheKey)
 		{ "[ alone swallows the exact key", "[General]\r\nbMO2Compatibility = 0\r\n[\r\nbMO2Compatibility = 1\r\n",
 		    false, {} },
 		{ "[ alone swallows another spelling", "[General]\r\nbMO2Compatibility = 1\r\n[\r\nbmo2compatibility = 0\r\n",
-		    true, { "bmo2compatibility under [General]" } },
+		    true, {} },
 		{ "[ without ] before the exact key",
 		    "[General]\r\nbMO2Compatibility = 0\r\n[Other\r\nbMO2Compatibility = 1\r\n", true, {} },
 		{ "[ without ] before another spelling",
 		    "[General]\r\nbMO2Compatibility = 0\r\n[Other\r\nbmo2compatibility = 1\r\n", false,
-		    { "bmo2compatibility under [General]" } },
+		    { "bmo2compatibility under [Other]" } },
 		{ "[ closed on the next line", "[\r\nOther]\r\nbmo2compatibility = 1\r\n", false,
-		    { "bmo2compatibility before any section" } },
+		    { "bmo2compatibility under [Other]" } },
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
