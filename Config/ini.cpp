@@ -1,4 +1,4 @@
-// The one translation unit that instantiates the store's members.
+// Instantiates the members of the store used here, as misspelt_keys.cpp does too.
 #define SI_IMPLEMENTATION
 #include "Config/ini.h"
 
@@ -133,12 +133,12 @@ namespace DKUtil::Config::detail
 		if (!decoded) {
 			return decoded.error();
 		}
-		const auto checked = DropMisspeltKeys(*decoded, map_);
-		for (const auto& misspelt : checked.misspelt) {
-			WarnMisspelt(misspelt);
-		}
-		if (ini_.LoadData(checked.text) < 0) {
+		const auto misspelt = LoadCheckingSpellings(ini_, *decoded, map_);
+		if (!misspelt) {
 			return fail(ErrnoText());
+		}
+		for (const auto& key : *misspelt) {
+			WarnMisspelt(key);
 		}
 		return {};
 	}

@@ -1,11 +1,10 @@
 #pragma once
 // The INI settings file format.
 #include "Config/binding_map.h"
+#include "Config/ini_store.h"
 #include "Config/misspelt_keys.h"
 #include "Config/parser.h"
 #include "support/error.h"
-
-#include <SimpleIni.h>
 
 #include <cstdint>
 #include <source_location>
@@ -14,24 +13,6 @@
 
 namespace DKUtil::Config::detail
 {
-	// Section and key names without regard to letter case, text passed through as bytes.
-	using IniStore = CSimpleIniTempl<char, SI_NoCase<char>, SI_ConvertA<char>>;
-
-	// Calls visit(section, key) for every key of every section, in the store's order.
-	template <class Visit>
-	void ForEachKey(const IniStore& store, Visit&& visit)
-	{
-		IniStore::TNamesDepend sections;
-		store.GetAllSections(sections);
-		for (const auto& section : sections) {
-			IniStore::TNamesDepend keys;
-			store.GetAllKeys(section.pItem, keys);
-			for (const auto& key : keys) {
-				visit(section.pItem, key.pItem);
-			}
-		}
-	}
-
 	class Ini final : public IParser
 	{
 	public:

@@ -1,3 +1,5 @@
+// Instantiates the members of both stores used here, as ini.cpp does for its own.
+#define SI_IMPLEMENTATION
 #include "Config/misspelt_keys.h"
 
 #include "Config/letter_case.h"
@@ -8,20 +10,30 @@ namespace DKUtil::Config::detail
 {
 	namespace
 	{
-		bool IsSpace(char c)
-		{
-			return c == ' ' || c == '\t';
-		}
+		// Letter case kept; every key line is an entry of its own.
+		using SpelledStore = CSimpleIniCaseA;
 
-		std::string_view Trimmed(std::string_view text)
+		struct KeyLine
 		{
-			while (!text.empty() && IsSpace(text.front())) {
-				text.remove_prefix(1);
-			}
-			while (!text.empty() && IsSpace(text.back())) {
-				text.remove_suffix(1);
-			}
-			return text;
+			const char* section;
+			const char* key;
+			const char* value;
+			int order;  // rises from line to line
+		};
+
+		// Every key line the store holds, in file order.
+		std::vector<KeyLine> KeyLines(const SpelledStore& store)
+		{
+			std::vector<KeyLine> lines;
+			ForEachKey(store, [&](const char* section, const char* key) {
+				SpelledStore::TNamesDepend values;
+				store.GetAllValues(section, key, values);
+				for (const auto& value : values) {
+					lines.push_back({ section, key, value.pItem, value.nOrder });
+				}
+			});
+			std::ranges::sort(lines, {}, &KeyLine::order);
+			return lines;
 		}
 
 		// The bound key this one matches only without regard to letter case, if any.
@@ -37,33 +49,45 @@ namespace DKUtil::Config::detail
 			}
 			return nullptr;
 		}
+
+		// A header line without its "]" gives the store a section name that runs
+		// on into the lines after it; only the header line is shown.
+		std::string HeaderLine(std::string_view section)
+		{
+			return std::string { section.substr(0, section.find_first_of("\r\n")) };
+		}
 	}
 
-	SpellingChecked DropMisspeltKeys(std::string_view text, const BindingMap& map)
+	std::optional<std::vector<MisspeltKey>> LoadCheckingSpellings(
+	    IniStore& store, const std::string& text, const BindingMap& map)
 	{
-		SpellingChecked checked { std::string { text }, {} };
-		// The store skips a UTF-8 byte-order mark at the start.
-		std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-		std::string section;
-		while (start < text.size()) {
-			const auto end = std::min(text.find_first_of("\r\n", start), text.size());
-			const auto line = Trimmed(text.substr(start, end - start));
-			if (line.starts_with('[')) {
-				if (const auto close = line.find(']'); close != std::string_view::npos) {
-					section = Trimmed(line.substr(1, close - 1));
-				}
-			} else if (!line.starts_with(';') && !line.starts_with('#')) {
-				const auto equals = line.find('=');
-				const auto key = Trimmed(line.substr(0, equals));
-				if (equals != std::string_view::npos && !key.empty()) {
-					if (const auto bound = MisspeltBinding(key, map)) {
-						checked.misspelt.push_back({ std::string { key }, section, *bound });
-						checked.text.replace(start, end - start, end - start, ' ');
-					}
-				}
-			}
-			start = end + 1;
+		// Read as the store reads: the same options for the lines' grammar.
+		SpelledStore spelled;
+		spelled.SetMultiKey(true);
+		spelled.SetMultiLine(store.IsMultiLine());
+		spelled.SetQuotes(store.UsingQuotes());
+		spelled.SetAllowKeyOnly(store.GetAllowKeyOnly());
+		if (store.LoadData(text) < 0 || spelled.LoadData(text) < 0) {
+			return std::nullopt;
 		}
-		return checked;
+
+		const auto lines = KeyLines(spelled);
+		std::vector<MisspeltKey> misspelt;
+		for (const auto& line : lines) {
+			if (const auto bound = MisspeltBinding(line.key, map)) {
+				misspelt.push_back({ line.key, HeaderLine(line.section), *bound });
+				store.Delete(line.section, std::string { *bound }.c_str());
+			}
+		}
+		if (misspelt.empty()) {
+			return misspelt;
+		}
+		// The exactly spelled lines again, into the entries just removed.
+		for (const auto& line : lines) {
+			if (map.contains(line.key) && store.SetValue(line.section, line.key, line.value) < 0) {
+				return std::nullopt;
+			}
+		}
+		return misspelt;
 	}
 }

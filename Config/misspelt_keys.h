@@ -1,7 +1,10 @@
 #pragma once
-// Finds the settings text's lines whose key differs from a bound key only in letter case.
+// Keys that differ from a bound key only in letter case, and the store kept
+// from merging them with it.
 #include "Config/binding_map.h"
+#include "Config/ini_store.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,19 +15,16 @@ namespace DKUtil::Config::detail
 	struct MisspeltKey
 	{
 		std::string key;      // as spelled in the file
-		std::string section;  // the section it stands under, empty before any section
+		std::string section;  // as its header line names it, empty before any section
 		std::string_view bound;
 	};
 
-	struct SpellingChecked
-	{
-		std::string text;  // the text with those lines blanked
-		std::vector<MisspeltKey> misspelt;
-	};
-
-	// Reads lines as the store does: a key line is one that is neither a
-	// comment nor a section header and holds "=". Removing the misspelt lines
-	// before the store sees them lets the exactly spelled key decide, whichever
-	// spelling comes first or last.
-	SpellingChecked DropMisspeltKeys(std::string_view text, const BindingMap& map);
+	// Loads the text into the store, which merges other spellings with the
+	// bound key under the spelling it meets first and keeps the last value of
+	// any. A second reading, keeping letter case, lists the lines of other
+	// spellings in file order and gives each merged entry back what the
+	// exactly spelled lines alone say, so they decide wherever other spellings
+	// stand. Nothing when either reading fails.
+	std::optional<std::vector<MisspeltKey>> LoadCheckingSpellings(
+	    IniStore& store, const std::string& text, const BindingMap& map);
 }

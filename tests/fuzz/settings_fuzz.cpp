@@ -1,8 +1,8 @@
 // Fuzz target for the settings reader: any file either loads, or gives the one
 // load-failure prompt and applies nothing. Read from the file or from the same
 // text, it gives the same value and prompts; every prompt is UTF-8 and shows
-// at most 200 characters of a value. The store reads no key of another letter
-// case than the bound one once the misspelt lines are dropped.
+// at most 200 characters of a value. Once the spellings are checked, the store
+// holds no key of another letter case than the bound one.
 // The check of spellings loads a store of its own, so its members are instantiated here too.
 #define SI_IMPLEMENTATION
 #include "Config/ini.h"
@@ -125,7 +125,8 @@ namespace
 		return out;
 	}
 
-	// Once the misspelt lines are dropped, the store holds the bound key in no other spelling.
+	// Once loaded with the spellings checked, the store holds the bound key in no
+	// other spelling, and each other spelling named differs from it in letter case only.
 	void check_spellings(const std::string& text)
 	{
 		using namespace DKUtil::Config::detail;
@@ -134,7 +135,12 @@ namespace
 		map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
 		IniStore store;
 		store.SetUnicode(true);
-		require(store.LoadData(DropMisspeltKeys(text, map).text) >= 0);
+		const auto misspelt = LoadCheckingSpellings(store, text, map);
+		require(misspelt.has_value());
+		for (const auto& named : *misspelt) {
+			require(named.key != setting.GetKey() && EqualsInUpperCase(named.key, setting.GetKey()));
+			require(named.section.find_first_of("\r\n") == std::string::npos);
+		}
 		ForEachKey(store, [&](const char*, const char* key) {
 			require(!EqualsInUpperCase(key, setting.GetKey()) || key == setting.GetKey());
 		});

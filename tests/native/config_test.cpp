@@ -1,5 +1,6 @@
 #include "Config/config_proxy.h"
 #include "Config/ini.h"
+#include "tests/native/settings_files.h"
 #include "tests/support/fake_prompt.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_files.h"
@@ -218,49 +219,10 @@ TEST_F(Settings, WriteFailureReportsTheErrno)
 
 namespace
 {
-	// The text in UTF-16 with its byte-order mark, in either byte order.
-	std::string utf16(std::u16string_view text, bool big_endian)
-	{
-		std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-		for (const char16_t unit : text) {
-			const auto high = static_cast<char>(unit >> 8);
-			const auto low = static_cast<char>(unit & 0xFF);
-			bytes += big_endian ? std::string { high, low } : std::string { low, high };
-		}
-		return bytes;
-	}
-
-	struct FileParsed
-	{
-		bool value;
-		std::vector<std::string> details;
-	};
-
-	// Reads the bytes as the settings file, through the parser's own file reading.
-	FileParsed parse_file(std::string_view bytes)
-	{
-		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
-		const auto path = folder / "Vantrel.ini";
-		test_files::write_file(path, bytes);
-		Boolean setting { "bMO2Compatibility", "General" };
-		DKUtil::Config::detail::BindingMap map;
-		map.try_emplace(setting.GetKey(), &setting, setting.GetSection());
-		prompts_seen().clear();
-		DKUtil::Config::detail::Ini ini { 0, path.string(), map };
-		ini.Parse(nullptr);
-		auto seen = details();
-		for (auto& detail : seen) {
-			detail.replace(detail.find(path.string()), path.string().size(), "Vantrel.ini");
-		}
-		return { setting.GetData(), seen };
-	}
-
-	std::string load_failure(std::string_view why)
-	{
-		return fmt::format("DKU_C: Parser#0: Loading failed! -> Vantrel.ini\n{}", why);
-	}
-
-	constexpr std::string_view kSaveAsUtf8 = "Save the file as UTF-8 text, then start the game again.";
+	using settings_files::kSaveAsUtf8;
+	using settings_files::load_failure;
+	using settings_files::parse_file;
+	using settings_files::utf16;
 }
 
 TEST(ConfigFile, TextEncodings)
