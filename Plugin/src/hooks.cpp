@@ -1,6 +1,6 @@
 #include "Plugin/src/hooks.h"
 
-#include "Plugin/src/call_sites.h"
+#include "Plugin/shared/call_sites.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_info.h"
@@ -48,13 +48,13 @@ namespace
 	}
 
 	const Site kSites[] = {
-		{ kCallSites[0], ForwardWithGameRoot1, &forward_targets[0] },
-		{ kCallSites[1], ForwardWithGameRoot2, &forward_targets[1] },
-		{ kCallSites[2], ForwardWithGameRoot3, &forward_targets[2] },
-		{ kCallSites[3], ForwardWithGameRoot4, &forward_targets[3] },
-		{ kCallSites[4], AsReplacement(CopyMotdMediaPath), nullptr },
-		{ kCallSites[5], AsReplacement(CopyMotdMediaPath), nullptr },
-		{ kCallSites[6], AsReplacement(CopyGameRootPath), nullptr },
+		{ kMadeForRow.sites[0], ForwardWithGameRoot1, &forward_targets[0] },
+		{ kMadeForRow.sites[1], ForwardWithGameRoot2, &forward_targets[1] },
+		{ kMadeForRow.sites[2], ForwardWithGameRoot3, &forward_targets[2] },
+		{ kMadeForRow.sites[3], ForwardWithGameRoot4, &forward_targets[3] },
+		{ kMadeForRow.sites[4], AsReplacement(CopyMotdMediaPath), nullptr },
+		{ kMadeForRow.sites[5], AsReplacement(CopyMotdMediaPath), nullptr },
+		{ kMadeForRow.sites[6], AsReplacement(CopyGameRootPath), nullptr },
 	};
 
 	std::uintptr_t Resolve(const Site& site)

@@ -1,5 +1,6 @@
 #pragma once
 // The plugin's name and version, and the game version it was made for.
+#include "Plugin/shared/call_sites.h"
 #include "Plugin/version.h"
 #include "REL/version.h"
 
@@ -12,5 +13,5 @@ namespace Plugin
 	inline constexpr std::uint32_t kVersion = VANTREL_VERSION_NUMBER;
 	inline constexpr std::string_view kVersionText = VANTREL_VERSION_NUMBER_TEXT;
 	inline constexpr std::string_view kRelease = VANTREL_RELEASE;
-	inline constexpr REL::Version kGameVersion { 1, 10, 31, 0 };
+	inline constexpr REL::Version kGameVersion = kMadeForRow.game;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Whether a call site can be patched, and what the hooks report when it cannot:
 // shared by the hooks and the tools that predict them.
-#include "Plugin/src/call_sites.h"
+#include "Plugin/shared/call_sites.h"
 #include "REL/segment.h"
 #include "REL/version.h"
 

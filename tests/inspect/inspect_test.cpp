@@ -1,4 +1,4 @@
-#include "Plugin/src/call_sites.h"
+#include "Plugin/shared/call_sites.h"
 #include "tests/support/standin_like.h"
 #include "tests/support/test_files.h"
 

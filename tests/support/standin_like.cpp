@@ -1,6 +1,6 @@
 #include "tests/support/standin_like.h"
 
-#include "Plugin/src/call_sites.h"
+#include "Plugin/shared/call_sites.h"
 
 #include <cstring>
 
@@ -24,12 +24,12 @@ namespace standin_like
 	{
 		std::string code(0x400, '\xCC');
 		Game game;
-		for (int n = 1; n <= static_cast<int>(kCallSites.size()); ++n) {
+		for (int n = 1; n <= static_cast<int>(kMadeForRow.sites.size()); ++n) {
 			const auto at = site_rva(n) - kCodeRva;
 			const auto displacement = static_cast<std::int32_t>(target_rva(n) - (site_rva(n) + 5));
 			code[at] = '\xE8';
 			std::memcpy(code.data() + at + 1, &displacement, sizeof displacement);
-			const auto& site = kCallSites[static_cast<std::size_t>(n - 1)];
+			const auto& site = kMadeForRow.sites[static_cast<std::size_t>(n - 1)];
 			game.entries.push_back({ site.id, site_rva(n) - site.offset });
 		}
 		game.image.sections = {

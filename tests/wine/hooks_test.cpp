@@ -1,4 +1,4 @@
-#include "Plugin/src/call_sites.h"
+#include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
 #include "tests/support/addrlib_writer.h"
 #include "tests/wine/harness.h"
@@ -195,7 +195,7 @@ TEST(Hooks, ASiteThatHoldsNoRelativeCallEndsTheGameUnpatched)
 {
 	for (int site = 1; site <= 7; ++site) {
 		const auto run = Game {}.run({ L"--break-site=" + std::to_wstring(site) });
-		const auto& where = kCallSites[site - 1];
+		const auto& where = kMadeForRow.sites[site - 1];
 		SCOPED_TRACE(site);
 		expect_report_before_any_patch(
 		    run, fmt::format(R"(hooks\.cpp\(\d+\): Patch site {}\+{} does not hold a relative call \(found byte )"
@@ -218,7 +218,7 @@ TEST(Hooks, TheLogShowsEachPatchedSiteAndTheCount)
 		for (int site = 1; site <= 7; ++site) {
 			const auto after = call_at(run, site, "after");
 			expected.push_back(fmt::format("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", site,
-			    kCallSites[site - 1].id, kCallSites[site - 1].offset, site_address(run, site),
+			    kMadeForRow.sites[site - 1].id, kMadeForRow.sites[site - 1].offset, site_address(run, site),
 			    call_at(run, site, "before").target, after.target, after.destination));
 		}
 		expected.push_back("7 of 7 call sites patched");

@@ -100,7 +100,7 @@ namespace inspect
 
 	Inspection inspect(const fs::path& game, const std::optional<fs::path>& library)
 	{
-		static_assert(kCallSites.size() == 7, "the verdict says seven");
+		static_assert(kMadeForRow.sites.size() == 7, "the verdict says seven");
 		Inspection result;
 		result.game.path = game;
 		if (const auto read = read_game(result.game); !read) {

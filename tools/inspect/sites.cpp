@@ -49,8 +49,8 @@ namespace inspect
 	    const PeImage& image, std::span<const REL::database::id_offset_entry> table, const REL::Version& game)
 	{
 		std::vector<SiteFinding> findings;
-		for (std::size_t i = 0; i < kCallSites.size(); ++i) {
-			findings.push_back(inspect_site(image, table, game, static_cast<int>(i + 1), kCallSites[i]));
+		for (std::size_t i = 0; i < kMadeForRow.sites.size(); ++i) {
+			findings.push_back(inspect_site(image, table, game, static_cast<int>(i + 1), kMadeForRow.sites[i]));
 		}
 		return findings;
 	}

@@ -1,6 +1,6 @@
 #pragma once
 // What the plugin finds at each of its seven call sites in a game file.
-#include "Plugin/src/call_sites.h"
+#include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
 #include "REL/version.h"
 #include "tools/inspect/pe_image.h"

@@ -1,0 +1,46 @@
+#pragma once
+// The seven calls Vantrel rewrites, one row for each game version and platform it
+// is ported to: each call an offset into a game function named by its
+// address-library id. One table for all who need it: the plugin, the inspector,
+// the porter and the stand-in game.
+#include "REL/platform.h"
+#include "REL/version.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+struct CallSite
+{
+	std::uint64_t id;
+	std::uint64_t offset;
+};
+
+using CallSites = std::array<CallSite, 7>;
+
+struct CallSiteRow
+{
+	REL::Version game;
+	std::optional<REL::database::Platform> platform;  // none: both platforms
+	CallSites sites;
+};
+
+// The game version Vantrel is made for comes first.
+inline constexpr CallSiteRow kCallSites[] = {
+	{ { 1, 10, 31, 0 }, std::nullopt,
+	    { { { 130787, 130 }, { 139670, 812 }, { 139689, 679 }, { 139722, 35 }, { 134324, 569 }, { 134326, 331 },
+	        { 211739, 370 } } } },
+};
+
+inline constexpr const CallSiteRow& kMadeForRow = kCallSites[0];
+
+// The row for that game, if Vantrel has one.
+constexpr const CallSiteRow* FindCallSites(const REL::Version& game, REL::database::Platform platform)
+{
+	for (const auto& row : kCallSites) {
+		if (row.game == game && (!row.platform || *row.platform == platform)) {
+			return &row;
+		}
+	}
+	return nullptr;
+}
