@@ -403,6 +403,85 @@ namespace
 		    },
 		    1, { "  format 2, version 1.10.31.0", "report:", "  why: a record has an unknown type" },
 		    kStops + "unhandled type (a record has an unknown type)", "" },
+		{ "call_leaves_the_code",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) {
+			        for (const auto [at, byte] :
+			            { std::pair { 1u, '\x00' }, { 2u, '\x00' }, { 3u, '\x00' }, { 4u, '\x70' } }) {
+				        put_byte(g, standin_like::site_rva(1) + at, byte);
+			        }
+		        });
+		        return install(d, game, library_bytes(game));
+		    },
+		    1,
+		    { "  1  130787+130  rva 0x00001040  file 0x00000440  E8 00 00 00 70  relative call to rva 0x70001045, "
+		      "outside the executable code" },
+		    kStops + "Patch site 130787+130 does not hold a relative call into the game's code (its call leads to rva "
+		             "0x70001045); the address library does not match this game.",
+		    "" },
+		{ "given_under_another_name",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "library.bin");
+		    },
+		    1, { "  given: read as the plugin would read it on this platform", "relative call to rva 0x00001310" },
+		    kVantrel + " would not load this library: for game version 1.10.31.0 on Steam it loads only "
+		               "versionlib-1-10-31-0.bin, not library.bin",
+		    "" },
+		{ "given_name_in_another_letter_case",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "VersionLib-1-10-31-0.BIN");
+		    },
+		    0, {}, kVantrel + " can patch all seven sites of this game", "" },
+		{ "another_version_without_a_row",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) { g.image.version->product_version = "1.10.32.0"; });
+		        addrlib_writer::Header header;
+		        header.version = { 1, 10, 32, 0 };
+		        return install(d, game, library_bytes(game, header), "Data/SFSE/Plugins/versionlib-1-10-32-0.bin");
+		    },
+		    0, { "  7  211739+370  rva 0x000011C0  file 0x000005C0  E8 AB 01 00 00  relative call to rva 0x00001370" },
+		    kVantrel + " can patch all seven sites of this game, and warns: This game is version 1.10.32.0, but "
+		               "Vantrel was made for game version 1.10.31.0; the game may not work with it. Look for a "
+		               "Vantrel update for game version 1.10.32.0.",
+		    "" },
+		{ "steam_library_in_upper_case",
+		    [](const fs::path& d) {
+		        test_files::write_file(d / "STEAM_API64.DLL", "MZ");
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()), kSteamName, kStore);
+		    },
+		    0, { "  platform: Steam (steam_api64.dll next to the game)" },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "steam_library_is_a_folder",
+		    [](const fs::path& d) {
+		        fs::create_directories(d / "steam_api64.dll");
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kStore);
+		    },
+		    0, { "  platform: Microsoft Store (no steam_api64.dll next to the game)" },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "folder_in_place_of_the_library",
+		    [](const fs::path& d) {
+		        place_game(d, standin_like::game(), kSteam);
+		        fs::create_directories(d / kSteamName);
+		        return std::vector { (d / "Starfield.exe").string() };
+		    },
+		    1,
+		    { "  the one file the plugin loads for this game version on this platform",
+		        "  does not read: see the report below", "report:", "  failed to open address library file" },
+		    kStops + "failed to open address library file", "" },
+		{ "folder_given_as_the_library",
+		    [](const fs::path& d) {
+		        place_game(d, standin_like::game(), kSteam);
+		        fs::create_directories(d / kGivenName);
+		        return std::vector { (d / "Starfield.exe").string(), (d / kGivenName).string() };
+		    },
+		    1, { "  given: read as the plugin would read it on this platform" },
+		    kStops + "failed to open address library file", "" },
+		{ "no_records",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), addrlib_writer::header_bytes({}, 0) + std::string(16, '\0'));
+		    },
+		    1, { "pointer size 8, 0 records", "  why: its header counts no records" },
+		    kStops + kLocate + " (its header counts no records)", "" },
 		{ "no_arguments", [](const fs::path&) { return std::vector<std::string> {}; }, 2, {}, "", kUsage },
 		{ "three_files",
 		    [](const fs::path&) {
