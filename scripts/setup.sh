@@ -14,7 +14,7 @@ packages=(
   cmake ninja-build g++ clang-16 libclang-rt-16-dev clang-format
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
-  libspdlog-dev libfmt-dev libsimpleini-dev googletest libgtest-dev
+  libspdlog-dev libfmt-dev libsimpleini-dev nlohmann-json3-dev googletest libgtest-dev
   zip unzip
 )
 missing=()
