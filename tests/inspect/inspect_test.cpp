@@ -601,6 +601,30 @@ namespace
 		return true;
 	}
 
+	TEST(InspectOutput, ALineBreakInThePathShowsAsAnEscapeInTheVerdictTheReportAndTheJson)
+	{
+		const auto base = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto folder = base / "new\nline";
+		const auto files = install(folder, standin_like::game(), "", "elsewhere.bin");
+		const auto shown = base.string() + "/new\\x0Aline/" + kSteamName;
+		const auto text = run_tool(folder, files);
+		EXPECT_EQ(text.exit_code, 1);
+		const auto lines = lines_of(text.out);
+		EXPECT_EQ(lines.back(), kStops + "Failed to find address library file: " + shown) << text.out;
+		EXPECT_TRUE(std::ranges::any_of(lines, [&](const auto& line) {
+			return line == "  " + shown;  // the report's second line
+		})) << text.out;
+
+		auto arguments = files;
+		arguments.insert(arguments.begin(), "--json");
+		const auto json = run_tool(folder, arguments);
+		EXPECT_EQ(lines_of(json.out).size(), 1u) << json.out;
+		EXPECT_NE(json.out.find("\"text\":\"" + kStops + "Failed to find address library file: " + base.string() +
+		                        "/new\\\\x0Aline/"),
+		    std::string::npos)
+		    << json.out;
+	}
+
 	TEST(InspectOutput, BytesThatAreNotUtf8AndControlCharactersShowAsEscapes)
 	{
 		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
