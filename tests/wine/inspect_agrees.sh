@@ -2,11 +2,13 @@
 # inspect_agrees.sh HOME BIN NATIVE WORK: the Windows inspector under Wine says
 # what the native one says about the stand-in game, with its address library,
 # with a broken site and without a version resource. Paths are compared with
-# Wine's Z: drive mapped back, and the decode time is left out. Without the
-# native inspector the test is skipped (exit 77), saying how to get it.
+# Wine's Z: drive mapped back, and the decode time is left out. The README's
+# sample output must be this run's. Without the native inspector the test is
+# skipped (exit 77), saying how to get it.
 set -euo pipefail
 home=$(realpath -m "$1") bin=$2 native=$3 work=$4
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+readme=$scripts/../README.md
 if [[ -z $native ]]; then
   echo "skipped: no native inspector named; configure with the cross preset (cmake --preset cross) or -DVANTREL_NATIVE_INSPECT=PATH"
   exit 77
@@ -48,6 +50,27 @@ agree() {
 }
 
 agree 0 Starfield.exe
+# The README's sample, line for line, with its game folder for this one, the
+# decode time left out and each "..." standing for the lines it elides.
+sample=$(sed -n '/^\$ vantrel-inspect Starfield.exe$/,/^```$/p' "$readme" | sed '1d;$d')
+if ! awk -v work="$work" '
+  function plain(line) { gsub(/decode in [0-9.]+ ms/, "decode in - ms", line); return line }
+  NR == FNR { gsub("/tmp/game", work); want[++wanted] = plain($0); next }
+  { got[++lines] = plain($0) }
+  END {
+    at = 0
+    for (i = 1; i <= wanted; i++) {
+      if (want[i] ~ /^ *\.\.\.$/) { skip = 1; continue }
+      while (++at <= lines && got[at] != want[i]) if (!skip) break
+      if (at > lines || got[at] != want[i]) { print "the README sample line is not printed here: " want[i]; exit 1 }
+      skip = 0
+    }
+    if (at != lines) { print "the inspector prints more than the README sample shows, from: " got[at + 1]; exit 1 }
+  }' <(printf '%s\n' "$sample") native.out; then
+  echo "the README's sample of vantrel-inspect Starfield.exe is not what it prints on the stand-in:"
+  cat native.out
+  failures=$((failures + 1))
+fi
 agree 0 --json Starfield.exe
 tail -n 1 native.out | grep -q '"text":"Vantrel [0-9.]* can patch all seven sites of this game"' ||
   { echo "the stand-in is not found patchable"; failures=$((failures + 1)); }
