@@ -406,7 +406,7 @@ namespace
 		{ "call_leaves_the_code",
 		    [](const fs::path& d) {
 		        const auto game = changed([](Game& g) {
-			        for (const auto [at, byte] :
+			        for (const auto& [at, byte] :
 			            { std::pair { 1u, '\x00' }, { 2u, '\x00' }, { 3u, '\x00' }, { 4u, '\x70' } }) {
 				        put_byte(g, standin_like::site_rva(1) + at, byte);
 			        }
