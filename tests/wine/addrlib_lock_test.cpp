@@ -1,5 +1,5 @@
+#include "REL/address_library_writer.h"
 #include "REL/shared_table_name.h"
-#include "tests/support/addrlib_writer.h"
 #include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
 
