@@ -46,7 +46,8 @@ namespace
 	{
 		const auto* entry = entry_at(function);
 		if (!entry || entry->BeginAddress != rva(function)) {
-			return fmt::format("id {} at rva 0x{:X} is not the start of a function with unwind data", id, rva(function));
+			return fmt::format(
+			    "id {} at rva 0x{:X} is not the start of a function with unwind data", id, rva(function));
 		}
 		return {};
 	}
@@ -63,7 +64,8 @@ namespace function_parts
 			}
 			const auto* part = entry_at(site.call);
 			if (!part || primary(*part).BeginAddress != rva(site.function)) {
-				return fmt::format("site {} at rva 0x{:X} lies in no part of its function {}", n, rva(site.call), site.id);
+				return fmt::format(
+				    "site {} at rva 0x{:X} lies in no part of its function {}", n, rva(site.call), site.id);
 			}
 		}
 		for (const auto& callee : game::callees()) {

@@ -1,3 +1,4 @@
+#include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "tests/support/standin_like.h"
 #include "tests/support/test_files.h"
@@ -20,8 +21,8 @@ namespace
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
 	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n";
-	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-1-10-31-0.bin";
-	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin";
+	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
+	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
 	constexpr bool kSteam = true;
 	constexpr bool kStore = false;
 
@@ -136,7 +137,7 @@ namespace
 
 	const std::string kLocate = "Failed to locate an appropriate address library with the path: {dir}/library.bin";
 	const std::string kMismatch =
-	    kStops + "Address library version mismatch. Read-in: 1.10.30.0 (the game is 1.10.31.0)";
+	    kStops + "Address library version mismatch. Read-in: 1.10.30.0 (the game is " VANTREL_GAME_VERSION_TEXT ")";
 
 	std::string library_cut_short()
 	{
@@ -154,12 +155,12 @@ namespace
 	const Case kCases[] = {
 		{ "patchable",
 		    [](const fs::path& d) { return install(d, standin_like::game(), library_bytes(standin_like::game())); }, 0,
-		    { "game: {dir}/Starfield.exe", "  ProductVersion: 1.10.31.0",
+		    { "game: {dir}/Starfield.exe", "  ProductVersion: " VANTREL_GAME_VERSION_TEXT,
 		        "    .text     rva 0x00001000  size 0x00000400  file 0x00000400  size 0x00000400  text_exec",
 		        "  executable code: rva 0x00001000 to 0x00001400",
 		        "  platform: Steam (steam_api64.dll next to the game)", "library: {dir}/" + std::string { kSteamName },
 		        "  the one file the plugin loads for this game version on this platform",
-		        "  format 2, version 1.10.31.0, name \"vantrel test\", pointer size 8, 7 records",
+		        "  format 2, version " VANTREL_GAME_VERSION_TEXT ", name \"vantrel test\", pointer size 8, 7 records",
 		        "ids out of order (the plugin sorts them)",
 		        "  1  130787+130  rva 0x00001040  file 0x00000440  E8 CB 02 00 00  relative call to rva 0x00001310",
 		        "  7  211739+370  rva 0x000011C0  file 0x000005C0  E8 AB 01 00 00  relative call to rva 0x00001370" },
@@ -188,19 +189,24 @@ namespace
 		    kStops + "Failed to find address library file: {dir}/" + kStoreName, "" },
 		{ "given_store_name_read_as_steam",
 		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0-1.bin", kSteam);
+		        return given(d, standin_like::game(), library_cut_short(),
+		            "versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin", kSteam);
 		    },
 		    1,
-		    { "  Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0-1.bin",
+		    { "  Failed to locate an appropriate address library with the path: "
+		      "{dir}/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
 		        "  Current platform: Steam" },
-		    kStops + "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0-1.bin",
+		    kStops + "Failed to locate an appropriate address library with the path: "
+		             "{dir}/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
 		    "" },
 		{ "given_steam_name_read_as_store",
 		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0.bin", kStore);
+		        return given(d, standin_like::game(), library_cut_short(),
+		            "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin", kStore);
 		    },
 		    1, { "  Current platform: Microsoft Store" },
-		    kStops + "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0.bin",
+		    kStops + "Failed to locate an appropriate address library with the path: "
+		             "{dir}/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin",
 		    "" },
 		{ "ids_in_order_given_by_path",
 		    [](const fs::path& d) {
@@ -338,8 +344,8 @@ namespace
 		    "vantrel-inspect: {dir}/none.bin: cannot be read\n" },
 		{ "library_ends_in_records",
 		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short()); }, 1,
-		    { "  format 2, version 1.10.31.0", "  does not read: see the report below", "report:", "  " + kLocate,
-		        "  Current version: 1.10.31.0", "  Current platform: Steam" },
+		    { "  format 2, version " VANTREL_GAME_VERSION_TEXT, "  does not read: see the report below", "report:",
+		        "  " + kLocate, "  Current version: " VANTREL_GAME_VERSION_TEXT, "  Current platform: Steam" },
 		    kStops + kLocate, "" },
 		{ "library_ends_in_header",
 		    [](const fs::path& d) {
@@ -362,7 +368,7 @@ namespace
 		{ "negative_name_length",
 		    [](const fs::path& d) {
 		        std::string bytes;
-		        for (const std::int32_t field : { 2, 1, 10, 31, 0, -1 }) {
+		        for (const std::int32_t field : { 2, VANTREL_GAME_VERSION_PARTS, -1 }) {
 			        addrlib_writer::append(bytes, field);
 		        }
 		        return given(d, standin_like::game(), bytes + std::string(64, '\0'));
@@ -389,7 +395,7 @@ namespace
 		        return given(d, standin_like::game(),
 		            addrlib_writer::header_bytes({}, 1) + addrlib_writer::record_bytes(0x08) + std::string(16, '\0'));
 		    },
-		    1, { "  format 2, version 1.10.31.0", "report:" }, kStops + "unhandled type", "" },
+		    1, { "  format 2, version " VANTREL_GAME_VERSION_TEXT, "report:" }, kStops + "unhandled type", "" },
 		{ "no_arguments", [](const fs::path&) { return std::vector<std::string> {}; }, 2, {}, "", kUsage },
 		{ "three_files",
 		    [](const fs::path&) {
@@ -440,11 +446,12 @@ namespace
 		EXPECT_EQ(lines_of(run.out).size(), 1u) << run.out;
 		EXPECT_TRUE(run.out.starts_with("{\"game\":{\"path\":\"" + folder.string() + "/Starfield.exe\","));
 		for (const auto& part : {
-		         "\"product_version\":\"1.10.31.0\",\"platform\":\"Steam\",",
+		         "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT "\",\"platform\":\"Steam\",",
 		         "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
 		         "\"segment\":\"text_exec\"}",
 		         "Plugins/"
-		         "versionlib-1-10-31-0.bin\",\"given\":false,\"found\":true,\"format\":2,\"version\":\"1.10.31.0\","
+		         "versionlib-" VANTREL_GAME_VERSION_DASHED
+		         ".bin\",\"given\":false,\"found\":true,\"format\":2,\"version\":\"" VANTREL_GAME_VERSION_TEXT "\","
 		         "\"name\":\"vantrel test\","
 		         "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
 		         "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"

@@ -33,8 +33,8 @@ TEST(SiteRow, TheRowForTheGameOrTheMadeForRowWithTheVersionWarning)
 		    Plugin::kGameVersion, "", "" },
 		{ "a row for the game's platform", kNext, Platform::steam, &rows[1], Plugin::kGameVersion, "",
 		    "Using the call sites of game version 1.10.40.0 (Steam)" },
-		{ "a row for the other platform only", kNext, Platform::microsoft_store, &rows[0], kNext,
-		    warning("1.10.40.0"), "" },
+		{ "a row for the other platform only", kNext, Platform::microsoft_store, &rows[0], kNext, warning("1.10.40.0"),
+		    "" },
 		{ "no row for the version", kOld, Platform::steam, &rows[0], kOld, warning("1.10.30.0"), "" },
 	};
 	for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+#include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
 #include "REL/address_library_writer.h"
@@ -46,8 +47,9 @@ namespace
 		fs::path plugins() const { return root / "Data" / "SFSE" / "Plugins"; }
 		fs::path file(Platform platform) const
 		{
-			return plugins() /
-			       (platform == Platform::steam ? "versionlib-1-10-31-0.bin" : "versionlib-1-10-31-0-1.bin");
+			return plugins() / REL::database::library_file_name(kMadeForRow.game,
+			                       platform == Platform::steam ? REL::database::Platform::steam
+			                                                   : REL::database::Platform::microsoft_store);
 		}
 		void write(Platform platform, std::string_view bytes) const { harness::write_file(file(platform), bytes); }
 
@@ -289,8 +291,10 @@ TEST(AddressLibrary, IdNotInTheTableEndsTheProcess)
 
 TEST(AddressLibrary, UnsortedScaledFileResolvesAndIsSharedSortedUnderItsName)
 {
-	const std::pair<Platform, const wchar_t*> cases[] = { { Platform::steam, L"CommonLibSF-Offsets-v2-1-10-31-0-0" },
-		{ Platform::store, L"CommonLibSF-Offsets-v2-1-10-31-0-1" } };
+	const std::pair<Platform, const wchar_t*> cases[] = {
+		{ Platform::steam, L"CommonLibSF-Offsets-v2-" VANTREL_GAME_VERSION_DASHED "-0" },
+		{ Platform::store, L"CommonLibSF-Offsets-v2-" VANTREL_GAME_VERSION_DASHED "-1" }
+	};
 	for (const auto& [platform, mapping_name] : cases) {
 		const Install install;
 		const auto entries = shuffled_entries(5000);
@@ -317,8 +321,8 @@ TEST(AddressLibrary, ExistingSharedTableIsUsedWithoutDecodingTheFile)
 	const auto child = [&] {
 		// Another plugin's table, complete and sorted, under the name for this game and platform.
 		const REL::database::id_offset_entry table[3] = { { 5, 50 }, { 6, 60 }, { 9, 90 } };
-		const HANDLE mapping = CreateFileMappingW(
-		    INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof table, L"CommonLibSF-Offsets-v2-1-10-31-0-0");
+		const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof table,
+		    L"CommonLibSF-Offsets-v2-" VANTREL_GAME_VERSION_DASHED "-0");
 		std::memcpy(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof table), table, sizeof table);
 		install.enter(Platform::steam);
 		expect_all_resolve({ { 5, 50 }, { 6, 60 }, { 9, 90 } });

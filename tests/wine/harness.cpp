@@ -147,9 +147,8 @@ namespace harness
 		}
 		fs::remove_all(documents() / "My Games");
 		fs::create_directories(plugins());
-		for (const auto* file :
-		    { L"Starfield.exe", L"StarfieldNoVersion.exe", L"StarfieldOldVersion.exe", L"StarfieldNext.exe",
-		        L"steam_api64.dll" }) {
+		for (const auto* file : { L"Starfield.exe", L"StarfieldNoVersion.exe", L"StarfieldOldVersion.exe",
+		         L"StarfieldNext.exe", L"steam_api64.dll" }) {
 			fs::copy_file(bin_dir() / file, root / file);
 		}
 		fs::copy_file(bin_dir() / "Vantrel.dll", plugins() / "Vantrel.dll");
@@ -197,7 +196,8 @@ namespace harness
 	{
 		// The stand-in's sites lie at the same offsets in every copy: ask it once.
 		static std::string bytes;
-		const auto path = plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
+		const auto path =
+		    plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
 		if (bytes.empty()) {
 			const auto written = run({ L"--write-addrlib=" + path.wstring() });
 			EXPECT_EQ(written.exit_code, 0u) << "the stand-in could not write " << path;
@@ -208,9 +208,14 @@ namespace harness
 		return path;
 	}
 
+	fs::path Game::library() const
+	{
+		return plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
+	}
+
 	NextGame::NextGame()
 	{
-		fs::remove(write_address_library());
+		fs::remove(Game::library());
 		// Its sites lie at the same offsets in every copy: ask it once.
 		static std::string bytes;
 		if (bytes.empty()) {

@@ -77,6 +77,8 @@ namespace harness
 
 		// The correct address library for the stand-in's sites, under its Steam name; returns its path.
 		fs::path write_address_library() const;
+		// Where that library goes: the made-for game's Steam name in plugins().
+		fs::path library() const;
 	};
 
 	// The stand-in as its next game version (StarfieldNext.exe), whose sites lie

@@ -71,8 +71,6 @@ namespace
 		return entries;
 	}
 
-	const auto kLibraryName = REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
-
 	// The stand-in as the game version before the made-for one, with its address library for that version.
 	struct OldGame : Game
 	{
@@ -80,7 +78,7 @@ namespace
 
 		OldGame()
 		{
-			const auto library = plugins() / kLibraryName;
+			const auto library = Game::library();
 			addrlib_writer::Header header;
 			header.version = { STANDIN_OLD_GAME_VERSION_PARTS };
 			harness::write_file(plugins() / REL::database::library_file_name(kVersion, REL::database::Platform::steam),
@@ -289,19 +287,18 @@ TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 TEST(Hooks, WithoutItsAddressLibraryFileTheGameEndsUnpatched)
 {
 	const Game game;
-	harness::fs::remove(game.plugins() / kLibraryName);
+	harness::fs::remove(game.library());
 	const auto run = game.run();
 	EXPECT_EQ(run.exit_code, 1u);
 	ASSERT_EQ(run.boxes.size(), 1u);
-	EXPECT_TRUE(run.boxes[0].body.ends_with(
-	    "Failed to find address library file: \n" + (game.plugins() / kLibraryName).string()))
+	EXPECT_TRUE(run.boxes[0].body.ends_with("Failed to find address library file: \n" + game.library().string()))
 	    << run.boxes[0].body;
 }
 
 TEST(Hooks, TheMissingFileReportShowsAnAccentedInstallFolderFaithfully)
 {
 	const Game game { harness::bin_dir().parent_path() / "wine-games" / L"Caf\u00E9 Spiel" };
-	const auto library = game.plugins() / kLibraryName;
+	const auto library = game.library();
 	harness::fs::remove(library);
 	const auto run = game.run();
 	ASSERT_EQ(run.boxes.size(), 1u);
@@ -313,7 +310,7 @@ TEST(Hooks, TheMissingFileReportShowsAnAccentedInstallFolderFaithfully)
 TEST(Hooks, ASiteOutsideTheGamesCodeEndsTheGameUnpatched)
 {
 	const Game game;
-	const auto library = game.plugins() / kLibraryName;
+	const auto library = game.library();
 	auto entries = library_entries(library);
 	for (auto& entry : entries) {
 		// The second site's identifier now points far beyond the image, where nothing is mapped.
@@ -342,10 +339,10 @@ TEST(Hooks, AnotherGameVersionIsWarnedOfBeforeThePatches)
 TEST(Hooks, OnAnotherGameVersionASiteThatDoesNotFitAsksForAVantrelUpdate)
 {
 	const auto run = OldGame {}.run({ L"--break-site=5" });
-	expect_report_before_any_patch(run,
-	    (R"(hooks\.cpp\(\d+\): Patch site 134324\+569 does not hold a relative call \(found byte 0x90\); )" +
-	        update_advice(OldGame::kVersion))
-	        .c_str());
+	expect_report_before_any_patch(
+	    run, (R"(hooks\.cpp\(\d+\): Patch site 134324\+569 does not hold a relative call \(found byte 0x90\); )" +
+	             update_advice(OldGame::kVersion))
+	             .c_str());
 	const auto messages = log_messages(run);
 	EXPECT_NE(std::ranges::find(messages, version_warning(OldGame::kVersion)), messages.end()) << run.log;
 }
@@ -354,10 +351,10 @@ TEST(Hooks, TheNextGameVersionWithoutARowIsWarnedOfAndItsMovedSitesAreNotPatched
 {
 	// Its library loads, but the made-for row's first site is no call there: its call moved.
 	const auto run = harness::NextGame {}.run();
-	expect_report_before_any_patch(run,
-	    (R"(hooks\.cpp\(\d+\): Patch site 130787\+130 does not hold a relative call \(found byte 0x90\); )" +
-	        update_advice(harness::NextGame::kVersion))
-	        .c_str());
+	expect_report_before_any_patch(
+	    run, (R"(hooks\.cpp\(\d+\): Patch site 130787\+130 does not hold a relative call \(found byte 0x90\); )" +
+	             update_advice(harness::NextGame::kVersion))
+	             .c_str());
 	const auto messages = log_messages(run);
 	EXPECT_NE(std::ranges::find(messages, version_warning(harness::NextGame::kVersion)), messages.end()) << run.log;
 }
