@@ -1,4 +1,4 @@
-# The stand-in's next game version (its version is set in standin/CMakeLists.txt):
+# The stand-in's next game version (STANDIN_NEXT_GAME_VERSION in CMakeLists.txt):
 # the same seven sites and callees under the same ids, laid out as a recompiled
 # game might lay them out. What a porter meets here:
 #   every site  its call shifted from the made-for offset
