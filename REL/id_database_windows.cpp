@@ -1,6 +1,7 @@
 #include "REL/id_database.h"
 
 #include "REL/module.h"
+#include "REL/running_platform.h"
 #include "REL/shared_table_memory_windows.h"
 #include "support/path_query.h"
 #include "support/text.h"
@@ -15,10 +16,7 @@ namespace REL
 		{
 		public:
 			Version version() override { return Module::get().version(); }
-			database::Platform platform() override
-			{
-				return database::platform_for(GetModuleHandleA(database::kSteamLibrary) != nullptr);
-			}
+			database::Platform platform() override { return running_platform(); }
 			bool has_file(const std::filesystem::path& path) override
 			{
 				// A failed query counts as no file: the report names the path to check.

@@ -25,6 +25,8 @@ fi
 
 build=$PWD/build/cross
 home=$build/wine-home
+# The made-for game's address library, under the name the plugin looks for (its version is set in CMakeLists.txt).
+library=versionlib-$(sed -n 's/^#define VANTREL_GAME_VERSION_DASHED "\(.*\)"$/\1/p' "$build/generated/Plugin/game_version.h").bin
 echo "Starting the build's own Wine prefix, build/cross/wine-home (the first time takes a few seconds) ..."
 bash scripts/wine-prefix.sh up "$home"
 trap 'bash scripts/wine-prefix.sh down "$home"' EXIT
@@ -38,7 +40,7 @@ rm -rf "$game" "$HOME/Documents/My Games"
 mkdir -p "$plugins"
 cp "$build"/bin/{Starfield.exe,StarfieldNoVersion.exe,steam_api64.dll} "$game/"
 cp "$build/bin/Vantrel.dll" "$plugins/"
-(cd "$game" && "$WINE" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin')
+(cd "$game" && "$WINE" Starfield.exe "--write-addrlib=Data\\SFSE\\Plugins\\$library")
 
 section() { printf '\n===== %s =====\n' "$1"; }
 # Transcript values are escaped (\\ \n); show them as the game saw them.
@@ -137,13 +139,13 @@ rm -rf "$my_games/Data"
 printf '[General]\r\nbMO2Compatibility = false\r\n' >"$plugins/Vantrel.ini"
 
 section "4. No address library file: the report names the file for the game version it detected"
-mv "$plugins/versionlib-1-10-31-0.bin" "$game/versionlib.bin.away"
+mv "$plugins/$library" "$game/versionlib.bin.away"
 run_game
 show_boxes
 section "The same as a Microsoft Store build (no steam_api64 module)"
 run_game --no-steam
 show_boxes
-mv "$game/versionlib.bin.away" "$plugins/versionlib-1-10-31-0.bin"
+mv "$game/versionlib.bin.away" "$plugins/$library"
 
 section "5. A game without a version resource: the plugin cannot tell its version and stops it"
 EXE=StarfieldNoVersion.exe run_game

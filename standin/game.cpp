@@ -1,13 +1,16 @@
 #include "standin/game.h"
 
+#include "Plugin/shared/call_sites.h"
 #include "standin/transcript.h"
 
 #include <shlobj.h>
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -20,6 +23,12 @@ void site_fill_6(char*);
 int site_fill_7(char*, std::uint64_t);
 extern const unsigned char site_call_1[], site_call_2[], site_call_3[], site_call_4[], site_call_5[], site_call_6[],
     site_call_7[];
+void callee_path_1();
+void callee_path_2();
+void callee_path_3();
+void callee_path_4();
+void callee_motd_media_path();
+void callee_root_path();
 }
 
 namespace
@@ -207,19 +216,41 @@ namespace game
 {
 	const Site& site(int number)
 	{
-		// A copy of the plugin's table, not the table itself: the stand-in is the game, whose
-		// sites are fixed whatever the plugin holds. The hooks tests, which check that the
-		// plugin patches exactly these calls, catch a wrong edit of either copy.
-		static const Site sites[kSites] = {
-			{ 1, 130787, 130, site_call_1 },
-			{ 2, 139670, 812, site_call_2 },
-			{ 3, 139689, 679, site_call_3 },
-			{ 4, 139722, 35, site_call_4 },
-			{ 5, 134324, 569, site_call_5 },
-			{ 6, 134326, 331, site_call_6 },
-			{ 7, 211739, 370, site_call_7 },
-		};
+		// The ids are the plugin's, as in every game version; the offsets are where
+		// this game's code has its calls, which the hooks tests check against the
+		// made-for row.
+		static const auto sites = [] {
+			const std::pair<const void*, const unsigned char*> functions[kSites] = {
+				{ reinterpret_cast<const void*>(site_forward_1), site_call_1 },
+				{ reinterpret_cast<const void*>(site_forward_2), site_call_2 },
+				{ reinterpret_cast<const void*>(site_forward_3), site_call_3 },
+				{ reinterpret_cast<const void*>(site_forward_4), site_call_4 },
+				{ reinterpret_cast<const void*>(site_fill_5), site_call_5 },
+				{ reinterpret_cast<const void*>(site_fill_6), site_call_6 },
+				{ reinterpret_cast<const void*>(site_fill_7), site_call_7 },
+			};
+			std::array<Site, kSites> sites;
+			for (int n = 1; n <= kSites; ++n) {
+				const auto [start, call] = functions[n - 1];
+				sites[n - 1] = { n, kMadeForRow.sites[n - 1].id,
+					static_cast<std::uint64_t>(call - static_cast<const unsigned char*>(start)), start, call };
+			}
+			return sites;
+		}();
 		return sites[number - 1];
+	}
+
+	std::span<const Callee> callees()
+	{
+		static const Callee callees[] = {
+			{ 131034, reinterpret_cast<const void*>(callee_path_1) },
+			{ 139675, reinterpret_cast<const void*>(callee_path_2) },
+			{ 139694, reinterpret_cast<const void*>(callee_path_3) },
+			{ 139730, reinterpret_cast<const void*>(callee_path_4) },
+			{ 134301, reinterpret_cast<const void*>(callee_motd_media_path) },
+			{ 211701, reinterpret_cast<const void*>(callee_root_path) },
+		};
+		return callees;
 	}
 
 	void init_paths()

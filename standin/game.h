@@ -1,6 +1,7 @@
 #pragma once
 // The game side of the stand-in: its seven call sites and the functions they call.
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace game
@@ -9,12 +10,21 @@ namespace game
 	{
 		int number;
 		std::uint64_t id;
-		std::uint64_t offset;  // added to the identifier's address
+		std::uint64_t offset;  // from the start of the function the id names
+		const void* function;
 		const unsigned char* call;
 	};
 
 	inline constexpr int kSites = 7;
 	const Site& site(int number);
+
+	// A function a site calls, with an id of its own in the address library.
+	struct Callee
+	{
+		std::uint64_t id;
+		const void* function;
+	};
+	std::span<const Callee> callees();
 
 	// The folders the game builds paths from before and after the patches.
 	void init_paths();

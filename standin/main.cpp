@@ -28,21 +28,26 @@
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --unload               unload the plugin at the end and report its trampoline block
-//   --sites                print "id offset" for each site's address library entry and exit
-//   --write-addrlib=PATH   write a correct address library file for the sites (1.10.31.0) and exit
+//   --sites                print "id offset" for each address library entry (the site functions',
+//                          then their callees') and exit
+//   --write-addrlib=PATH   write a correct address library file for this game's version and exit;
+//                          exit code 5 and a line on stderr when its code does not read as a porter
+//                          expects (standin/function_parts.h)
 //   --cd=PATH              the current directory from just before the plugin loads (Wine
 //                          cannot start a process in a folder over MAX_PATH characters)
+#include "REL/address_library_writer.h"
 #include "REL/platform.h"
 #include "standin/boxes.h"
 #include "standin/breakpoints.h"
 #include "standin/entry_call.h"
+#include "standin/function_parts.h"
 #include "standin/game.h"
+#include "standin/game_version.h"
 #include "standin/host.h"
 #include "standin/process_barrier.h"
 #include "standin/shared_table.h"
 #include "standin/threads.h"
 #include "standin/transcript.h"
-#include "tests/support/addrlib_writer.h"
 
 #include <windows.h>
 
@@ -52,6 +57,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -170,30 +176,41 @@ namespace
 		return options;
 	}
 
-	// The site's identifier entry: its offset from the game's base.
-	addrlib_writer::Entry site_entry(const game::Site& site)
+	// The address library's entries: the site functions in their table order, which is not
+	// id order, then their callees.
+	std::vector<addrlib_writer::Entry> library_entries()
 	{
 		const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
-		return { site.id, reinterpret_cast<std::uintptr_t>(site.call) - site.offset - base };
+		const auto entry = [base](std::uint64_t id, const void* function) {
+			return addrlib_writer::Entry { id, reinterpret_cast<std::uintptr_t>(function) - base };
+		};
+		std::vector<addrlib_writer::Entry> entries;
+		for (int n = 1; n <= game::kSites; ++n) {
+			entries.push_back(entry(game::site(n).id, game::site(n).function));
+		}
+		for (const auto& callee : game::callees()) {
+			entries.push_back(entry(callee.id, callee.function));
+		}
+		return entries;
 	}
 
-	void print_sites()
+	void print_library_entries()
 	{
-		for (int n = 1; n <= game::kSites; ++n) {
-			const auto entry = site_entry(game::site(n));
+		for (const auto& entry : library_entries()) {
 			std::printf("%llu %llu\n", static_cast<unsigned long long>(entry.id),
 			    static_cast<unsigned long long>(entry.offset));
 		}
 	}
 
-	// The sites in their table order, which is not id order.
 	int write_address_library(const std::wstring& path)
 	{
-		std::vector<addrlib_writer::Entry> entries;
-		for (int n = 1; n <= game::kSites; ++n) {
-			entries.push_back(site_entry(game::site(n)));
+		if (const auto fault = function_parts::fault(); !fault.empty()) {
+			std::fprintf(stderr, "%s\n", fault.c_str());
+			return 5;
 		}
-		const auto bytes = addrlib_writer::file_bytes(addrlib_writer::Header {}, entries);
+		addrlib_writer::Header header;
+		header.version = { STANDIN_GAME_VERSION_PARTS };
+		const auto bytes = addrlib_writer::file_bytes(header, library_entries());
 		std::ofstream file { std::filesystem::path { path }, std::ios::binary | std::ios::trunc };
 		file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 		return file.good() ? 0 : 4;
@@ -272,7 +289,7 @@ int wmain(int argc, wchar_t** argv)
 {
 	const auto options = parse(argc, argv);
 	if (options.print_sites) {
-		print_sites();
+		print_library_entries();
 		return 0;
 	}
 	if (!options.addrlib_path.empty()) {

@@ -2,6 +2,7 @@
 
 #include "REL/platform.h"
 #include "REL/shared_table_name.h"
+#include "standin/game_version.h"
 #include "standin/transcript.h"
 
 #include <windows.h>
@@ -22,7 +23,7 @@ namespace
 		return { name.begin(), name.end() };
 	}
 
-	constexpr REL::Version kVersion { 1, 10, 31, 0 };
+	constexpr REL::Version kVersion { STANDIN_GAME_VERSION_PARTS };
 
 	const char* lock_state()
 	{

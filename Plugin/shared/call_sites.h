@@ -3,12 +3,14 @@
 // is ported to: each call an offset into a game function named by its
 // address-library id. One table for all who need it: the plugin, the inspector,
 // the porter and the stand-in game.
+#include "Plugin/game_version.h"
 #include "REL/platform.h"
 #include "REL/version.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 struct CallSite
 {
@@ -27,20 +29,27 @@ struct CallSiteRow
 
 // The game version Vantrel is made for comes first.
 inline constexpr CallSiteRow kCallSites[] = {
-	{ { 1, 10, 31, 0 }, std::nullopt,
+	{ { VANTREL_GAME_VERSION_PARTS }, std::nullopt,
 	    { { { 130787, 130 }, { 139670, 812 }, { 139689, 679 }, { 139722, 35 }, { 134324, 569 }, { 134326, 331 },
 	        { 211739, 370 } } } },
 };
 
 inline constexpr const CallSiteRow& kMadeForRow = kCallSites[0];
 
-// The row for that game, if Vantrel has one.
-constexpr const CallSiteRow* FindCallSites(const REL::Version& game, REL::database::Platform platform)
+// The row of those for that game, if there is one.
+constexpr const CallSiteRow* FindCallSites(
+    std::span<const CallSiteRow> rows, const REL::Version& game, REL::database::Platform platform)
 {
-	for (const auto& row : kCallSites) {
+	for (const auto& row : rows) {
 		if (row.game == game && (!row.platform || *row.platform == platform)) {
 			return &row;
 		}
 	}
 	return nullptr;
+}
+
+// The row for that game, if Vantrel has one.
+constexpr const CallSiteRow* FindCallSites(const REL::Version& game, REL::database::Platform platform)
+{
+	return FindCallSites(kCallSites, game, platform);
 }

@@ -1,13 +1,13 @@
 #include "Plugin/src/hooks.h"
 
 #include "Plugin/shared/call_sites.h"
-#include "Plugin/shared/version_warning.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
-#include "Plugin/src/plugin_info.h"
 #include "Plugin/src/site_check.h"
+#include "Plugin/src/site_row.h"
 #include "REL/id_database.h"
 #include "REL/module.h"
+#include "REL/running_platform.h"
 #include "SFSE/branch_layout.h"
 #include "SFSE/trampoline.h"
 #include "support/log.h"
@@ -35,11 +35,17 @@ void ForwardWithGameRoot4();
 
 namespace
 {
+	// What each of the seven sites is patched with; where they lie comes from the row for the game.
+	struct Replacement
+	{
+		void (*function)();
+		std::uintptr_t* displaced_target;  // null where the game's own function is not called on
+	};
+
 	struct Site
 	{
 		CallSite where;
-		void (*replacement)();
-		std::uintptr_t* displaced_target;  // null where the game's own function is not called on
+		Replacement replacement;
 	};
 
 	template <class Function>
@@ -48,15 +54,18 @@ namespace
 		return reinterpret_cast<void (*)()>(function);
 	}
 
-	const Site kSites[] = {
-		{ kMadeForRow.sites[0], ForwardWithGameRoot1, &forward_targets[0] },
-		{ kMadeForRow.sites[1], ForwardWithGameRoot2, &forward_targets[1] },
-		{ kMadeForRow.sites[2], ForwardWithGameRoot3, &forward_targets[2] },
-		{ kMadeForRow.sites[3], ForwardWithGameRoot4, &forward_targets[3] },
-		{ kMadeForRow.sites[4], AsReplacement(CopyMotdMediaPath), nullptr },
-		{ kMadeForRow.sites[5], AsReplacement(CopyMotdMediaPath), nullptr },
-		{ kMadeForRow.sites[6], AsReplacement(CopyGameRootPath), nullptr },
+	const Replacement kReplacements[] = {
+		{ ForwardWithGameRoot1, &forward_targets[0] },
+		{ ForwardWithGameRoot2, &forward_targets[1] },
+		{ ForwardWithGameRoot3, &forward_targets[2] },
+		{ ForwardWithGameRoot4, &forward_targets[3] },
+		{ AsReplacement(CopyMotdMediaPath), nullptr },
+		{ AsReplacement(CopyMotdMediaPath), nullptr },
+		{ AsReplacement(CopyGameRootPath), nullptr },
 	};
+	static_assert(std::size(kReplacements) == CallSites {}.size());
+
+	using Sites = std::array<Site, std::size(kReplacements)>;
 
 	std::uintptr_t Resolve(const Site& site)
 	{
@@ -74,33 +83,33 @@ namespace
 	// Nothing is written until every site is known to hold a relative call. A
 	// site outside the game's code is refused before its bytes are read, as
 	// reading there could fault.
-	void CheckRelativeCall(const Site& site, std::uintptr_t address)
+	void CheckRelativeCall(const Site& site, std::uintptr_t address, const REL::Version& report_version)
 	{
-		const auto& game = REL::Module::get().version();
 		if (!LiesInCode(REL::Module::get().segment(REL::SegmentKind::text_exec), address)) {
-			report_and_terminate(OutsideCodeReport(site.where, game));
+			report_and_terminate(OutsideCodeReport(site.where, report_version));
 		}
 		const auto opcode = ReadCall(address).opcode;
 		if (opcode != SFSE::kCallOpcode) {
-			report_and_terminate(NotACallReport(site.where, opcode, game));
+			report_and_terminate(NotACallReport(site.where, opcode, report_version));
 		}
 	}
 
 	// Each forwarding site's displaced target is in place before any site is patched.
 	void KeepDisplacedTarget(const Site& site, std::uintptr_t address)
 	{
-		if (site.displaced_target) {
+		if (const auto displaced = site.replacement.displaced_target) {
 			const auto target = SFSE::branch_target(address, ReadCall(address).displacement);
-			std::atomic_ref { *site.displaced_target }.store(target, std::memory_order_release);
+			std::atomic_ref { *displaced }.store(target, std::memory_order_release);
 		}
 	}
 
-	void LogPatches(std::span<const SFSE::Trampoline::Call> calls, std::span<const SFSE::Trampoline::CallWrite> writes)
+	void LogPatches(const Sites& sites, std::span<const SFSE::Trampoline::Call> calls,
+	    std::span<const SFSE::Trampoline::CallWrite> writes)
 	{
 		std::size_t patched = 0;
 		std::string refusals;
 		for (std::size_t i = 0; i < calls.size(); ++i) {
-			const auto& where = kSites[i].where;
+			const auto& where = sites[i].where;
 			const auto& write = writes[i];
 			if (write.written) {
 				++patched;
@@ -123,20 +132,26 @@ void InstallHooks()
 	// A second install would make the forwarding sites call their own stubs.
 	static std::once_flag installed;
 	std::call_once(installed, [] {
-		if (const auto& game = REL::Module::get().version(); game != Plugin::kGameVersion) {
-			vlog::warn("{}", VersionWarning(game));
+		const auto chosen = ChooseSiteRow(kCallSites, REL::Module::get().version(), REL::running_platform());
+		if (!chosen.warning.empty()) {
+			vlog::warn("{}", chosen.warning);
 		}
-		std::array<std::uintptr_t, std::size(kSites)> addresses;
-		for (std::size_t i = 0; i < std::size(kSites); ++i) {
-			addresses[i] = Resolve(kSites[i]);
-			CheckRelativeCall(kSites[i], addresses[i]);
+		if (!chosen.note.empty()) {
+			vlog::info("{}", chosen.note);
+		}
+		Sites sites;
+		std::array<std::uintptr_t, std::size(sites)> addresses;
+		for (std::size_t i = 0; i < std::size(sites); ++i) {
+			sites[i] = { chosen.row.sites[i], kReplacements[i] };
+			addresses[i] = Resolve(sites[i]);
+			CheckRelativeCall(sites[i], addresses[i], chosen.report_version);
 		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
-		std::array<SFSE::Trampoline::Call, std::size(kSites)> calls;
-		for (std::size_t i = 0; i < std::size(kSites); ++i) {
-			KeepDisplacedTarget(kSites[i], addresses[i]);
-			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(kSites[i].replacement) };
+		std::array<SFSE::Trampoline::Call, std::size(sites)> calls;
+		for (std::size_t i = 0; i < std::size(sites); ++i) {
+			KeepDisplacedTarget(sites[i], addresses[i]);
+			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(sites[i].replacement.function) };
 		}
-		LogPatches(calls, SFSE::default_trampoline().write_calls5(calls));
+		LogPatches(sites, calls, SFSE::default_trampoline().write_calls5(calls));
 	});
 }

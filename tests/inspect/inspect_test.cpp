@@ -1,3 +1,4 @@
+#include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "tests/support/standin_like.h"
 #include "tests/support/test_files.h"
@@ -20,9 +21,9 @@ namespace
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
 	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n";
-	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-1-10-31-0.bin";
-	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin";
-	constexpr auto kGivenName = "versionlib-1-10-31-0.bin";
+	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
+	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
+	constexpr auto kGivenName = "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr bool kSteam = true;
 	constexpr bool kStore = false;
 
@@ -137,9 +138,10 @@ namespace
 	}
 
 	const std::string kLocate =
-	    "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0.bin";
+	    "Failed to locate an appropriate address library with the path: {dir}/versionlib-" VANTREL_GAME_VERSION_DASHED
+	    ".bin";
 	const std::string kMismatch =
-	    kStops + "Address library version mismatch. Read-in: 1.10.30.0 (the game is 1.10.31.0)";
+	    kStops + "Address library version mismatch. Read-in: 1.10.30.0 (the game is " VANTREL_GAME_VERSION_TEXT ")";
 
 	std::string library_cut_short()
 	{
@@ -157,12 +159,12 @@ namespace
 	const Case kCases[] = {
 		{ "patchable",
 		    [](const fs::path& d) { return install(d, standin_like::game(), library_bytes(standin_like::game())); }, 0,
-		    { "game: {dir}/Starfield.exe", "  ProductVersion: 1.10.31.0",
+		    { "game: {dir}/Starfield.exe", "  ProductVersion: " VANTREL_GAME_VERSION_TEXT,
 		        "    .text     rva 0x00001000  size 0x00000400  file 0x00000400  size 0x00000400  text_exec",
 		        "  executable code: rva 0x00001000 to 0x00001400",
 		        "  platform: Steam (steam_api64.dll next to the game)", "library: {dir}/" + std::string { kSteamName },
 		        "  the one file the plugin loads for this game version on this platform",
-		        "  format 2, version 1.10.31.0, name \"vantrel test\", pointer size 8, 7 records",
+		        "  format 2, version " VANTREL_GAME_VERSION_TEXT ", name \"vantrel test\", pointer size 8, 7 records",
 		        "ids out of order (the plugin sorts them)",
 		        "  1  130787+130  rva 0x00001040  file 0x00000440  E8 CB 02 00 00  relative call to rva 0x00001310",
 		        "  7  211739+370  rva 0x000011C0  file 0x000005C0  E8 AB 01 00 00  relative call to rva 0x00001370" },
@@ -191,23 +193,28 @@ namespace
 		    kStops + "Failed to find address library file: {dir}/" + kStoreName, "" },
 		{ "given_store_name_read_as_steam",
 		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0-1.bin", kSteam);
+		        return given(d, standin_like::game(), library_cut_short(),
+		            "versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin", kSteam);
 		    },
 		    1,
 		    { "  does not read; named as the plugin loads it, the plugin would report:",
 		        "    Failed to locate an appropriate address library with the path: "
-		        "{dir}/versionlib-1-10-31-0-1.bin",
+		        "{dir}/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
 		        "    Current platform: Steam", "  why: the file is too short: it ends inside its records" },
-		    kVantrel + " would not load this library: for game version 1.10.31.0 on Steam it loads only "
-		               "versionlib-1-10-31-0.bin, not versionlib-1-10-31-0-1.bin",
+		    kVantrel +
+		        " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT " on Steam it loads only "
+		        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
 		    "" },
 		{ "given_steam_name_read_as_store",
 		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0.bin", kStore);
+		        return given(d, standin_like::game(), library_cut_short(),
+		            "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin", kStore);
 		    },
 		    1, { "    Current platform: Microsoft Store" },
-		    kVantrel + " would not load this library: for game version 1.10.31.0 on Microsoft Store it loads only "
-		               "versionlib-1-10-31-0-1.bin, not versionlib-1-10-31-0.bin",
+		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
+		               " on Microsoft Store it loads only "
+		               "versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin, not versionlib-" VANTREL_GAME_VERSION_DASHED
+		               ".bin",
 		    "" },
 		{ "ids_in_order_given_by_path",
 		    [](const fs::path& d) {
@@ -216,8 +223,8 @@ namespace
 		        return given(d, game, library_bytes(game));
 		    },
 		    0,
-		    { "library: {dir}/versionlib-1-10-31-0.bin", "  given: read as the plugin would read it on this platform",
-		        "ids in order" },
+		    { "library: {dir}/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin",
+		        "  given: read as the plugin would read it on this platform", "ids in order" },
 		    kVantrel + " can patch all seven sites of this game", "" },
 		{ "no_library", [](const fs::path& d) { return install(d, standin_like::game(), "", "elsewhere.bin"); }, 1,
 		    { "library: {dir}/" + std::string { kSteamName },
@@ -345,8 +352,8 @@ namespace
 		    "vantrel-inspect: {dir}/none.bin: cannot be read\n" },
 		{ "library_ends_in_records",
 		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short()); }, 1,
-		    { "  format 2, version 1.10.31.0", "  does not read: see the report below", "report:", "  " + kLocate,
-		        "  Current version: 1.10.31.0", "  Current platform: Steam" },
+		    { "  format 2, version " VANTREL_GAME_VERSION_TEXT, "  does not read: see the report below", "report:",
+		        "  " + kLocate, "  Current version: " VANTREL_GAME_VERSION_TEXT, "  Current platform: Steam" },
 		    kStops + kLocate + " (the file is too short: it ends inside its records)", "" },
 		{ "library_ends_in_header",
 		    [](const fs::path& d) {
@@ -372,7 +379,7 @@ namespace
 		{ "negative_name_length",
 		    [](const fs::path& d) {
 		        std::string bytes;
-		        for (const std::int32_t field : { 2, 1, 10, 31, 0, -1 }) {
+		        for (const std::int32_t field : { 2, VANTREL_GAME_VERSION_PARTS, -1 }) {
 			        addrlib_writer::append(bytes, field);
 		        }
 		        return given(d, standin_like::game(), bytes + std::string(64, '\0'));
@@ -401,7 +408,7 @@ namespace
 		        return given(d, standin_like::game(),
 		            addrlib_writer::header_bytes({}, 1) + addrlib_writer::record_bytes(0x08) + std::string(16, '\0'));
 		    },
-		    1, { "  format 2, version 1.10.31.0", "report:", "  why: a record has an unknown type" },
+		    1, { "  format 2, version " VANTREL_GAME_VERSION_TEXT, "report:", "  why: a record has an unknown type" },
 		    kStops + "unhandled type (a record has an unknown type)", "" },
 		{ "call_leaves_the_code",
 		    [](const fs::path& d) {
@@ -424,12 +431,14 @@ namespace
 		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "library.bin");
 		    },
 		    1, { "  given: read as the plugin would read it on this platform", "relative call to rva 0x00001310" },
-		    kVantrel + " would not load this library: for game version 1.10.31.0 on Steam it loads only "
-		               "versionlib-1-10-31-0.bin, not library.bin",
+		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
+		               " on Steam it loads only "
+		               "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not library.bin",
 		    "" },
 		{ "given_name_in_another_letter_case",
 		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "VersionLib-1-10-31-0.BIN");
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()),
+		            "VersionLib-" VANTREL_GAME_VERSION_DASHED ".BIN");
 		    },
 		    0, {}, kVantrel + " can patch all seven sites of this game", "" },
 		{ "another_version_without_a_row",
@@ -441,7 +450,8 @@ namespace
 		    },
 		    0, { "  7  211739+370  rva 0x000011C0  file 0x000005C0  E8 AB 01 00 00  relative call to rva 0x00001370" },
 		    kVantrel + " can patch all seven sites of this game, and warns: This game is version 1.10.32.0, but "
-		               "Vantrel was made for game version 1.10.31.0; the game may not work with it. Look for a "
+		               "Vantrel was made for game version " VANTREL_GAME_VERSION_TEXT
+		               "; the game may not work with it. Look for a "
 		               "Vantrel update for game version 1.10.32.0.",
 		    "" },
 		{ "steam_library_in_upper_case",
@@ -532,11 +542,12 @@ namespace
 		EXPECT_EQ(lines_of(run.out).size(), 1u) << run.out;
 		EXPECT_TRUE(run.out.starts_with("{\"game\":{\"path\":\"" + folder.string() + "/Starfield.exe\","));
 		for (const auto& part : {
-		         "\"product_version\":\"1.10.31.0\",\"platform\":\"Steam\",",
+		         "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT "\",\"platform\":\"Steam\",",
 		         "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
 		         "\"segment\":\"text_exec\"}",
 		         "Plugins/"
-		         "versionlib-1-10-31-0.bin\",\"given\":false,\"found\":true,\"format\":2,\"version\":\"1.10.31.0\","
+		         "versionlib-" VANTREL_GAME_VERSION_DASHED
+		         ".bin\",\"given\":false,\"found\":true,\"format\":2,\"version\":\"" VANTREL_GAME_VERSION_TEXT "\","
 		         "\"name\":\"vantrel test\","
 		         "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
 		         "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"
@@ -641,7 +652,7 @@ namespace
 			{ files,
 			    { "\n    .\\xFF\\x1B[2J\\x0A  rva 0x00002000", "name \"\xC3\xA4\\xC2\\x9B\\xFE\\x7F\\x0D\", pointer",
 			        "library: " + folder.string() + "/lib\\xFF\\x09.bin\n",
-			        "versionlib-1-10-31-0.bin, not lib\\xFF\\x09.bin\n" } },
+			        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not lib\\xFF\\x09.bin\n" } },
 			{ { "--json", files[0], files[1] }, { "{\"name\":\".\\\\xFF\\\\x1B[2J\\\\x0A\",\"rva\":8192,",
 			                                        "\"name\":\"\xC3\xA4\\\\xC2\\\\x9B\\\\xFE\\\\x7F\\\\x0D\",",
 			                                        "\"path\":\"" + folder.string() + "/lib\\\\xFF\\\\x09.bin\"," } },

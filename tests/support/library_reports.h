@@ -1,6 +1,8 @@
 #pragma once
 // The address library's report texts as the player reads them, written out
 // here rather than taken from the reader, so that a changed text fails a test.
+#include "Plugin/game_version.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,9 +19,9 @@ namespace library_reports
 		       std::string { version } + "\nCurrent platform: " + std::string { platform };
 	}
 
-	// The same for game version 1.10.31.0, the one Vantrel is made for.
+	// The same for the game version Vantrel is made for.
 	inline std::string failed_to_locate(std::string_view path, std::string_view platform)
 	{
-		return failed_to_locate(path, "1.10.31.0", platform);
+		return failed_to_locate(path, VANTREL_GAME_VERSION_TEXT, platform);
 	}
 }

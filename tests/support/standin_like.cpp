@@ -36,7 +36,7 @@ namespace standin_like
 			{ ".text", pe_writer::kCode, code },
 			{ ".data", pe_writer::kData, std::string(0x200, '\0') },
 		};
-		game.image.version = pe_writer::VersionResource { "1.10.31.0" };
+		game.image.version = pe_writer::VersionResource { VANTREL_GAME_VERSION_TEXT };
 		return game;
 	}
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Game files like the stand-in's, written by the PE writer: seven relative
 // calls in the code section and an address library that points at them.
-#include "tests/support/addrlib_writer.h"
+#include "REL/address_library_writer.h"
 #include "tests/support/pe_writer.h"
 
 #include <cstdint>

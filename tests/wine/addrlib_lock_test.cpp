@@ -1,5 +1,6 @@
+#include "Plugin/shared/call_sites.h"
+#include "REL/address_library_writer.h"
 #include "REL/shared_table_name.h"
-#include "tests/support/addrlib_writer.h"
 #include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
 
@@ -20,8 +21,8 @@ namespace
 	using harness::Game;
 
 	const std::string kLockName =
-	    REL::shared_table_lock_name({ 1, 10, 31, 0 }, REL::database::Platform::steam);  // the stand-in
-	const std::string kTableName = REL::shared_table_name({ 1, 10, 31, 0 }, REL::database::Platform::steam);
+	    REL::shared_table_lock_name(kMadeForRow.game, REL::database::Platform::steam);  // the stand-in
+	const std::string kTableName = REL::shared_table_name(kMadeForRow.game, REL::database::Platform::steam);
 
 	std::wstring wide(const std::string& name)
 	{
@@ -123,7 +124,7 @@ TEST(AddressLibraryLock, AReportAboutTheFileLeavesNeitherTheLockNorAnUnfinishedT
 		std::string message;  // the box's body ends with it
 	};
 	const Game folder;  // for the path the messages name
-	const auto library = folder.plugins() / "versionlib-1-10-31-0.bin";
+	const auto library = folder.library();
 	const auto good = harness::read_file(library);
 	const auto first_record = addrlib_writer::record_bytes(0x00, 100, 0x1000);
 	const Case cases[] = {
@@ -263,7 +264,7 @@ namespace
 TEST(AddressLibraryLock, AnAbandonedLocksTableIsComparedWithTheFileAndOnlyRewrittenWhenItDiffers)
 {
 	const Game folder;
-	const auto expected = decoded_table(harness::read_file(folder.plugins() / "versionlib-1-10-31-0.bin"));
+	const auto expected = decoded_table(harness::read_file(folder.library()));
 	struct Case
 	{
 		const char* what;

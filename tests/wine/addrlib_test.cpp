@@ -1,5 +1,8 @@
+#include "Plugin/game_version.h"
+#include "Plugin/shared/call_sites.h"
+#include "REL/address_library.h"
+#include "REL/address_library_writer.h"
 #include "REL/id_database.h"
-#include "tests/support/addrlib_writer.h"
 #include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
 
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <thread>
 
 // The database is loaded once per process, so every case runs in a death
@@ -43,8 +47,9 @@ namespace
 		fs::path plugins() const { return root / "Data" / "SFSE" / "Plugins"; }
 		fs::path file(Platform platform) const
 		{
-			return plugins() /
-			       (platform == Platform::steam ? "versionlib-1-10-31-0.bin" : "versionlib-1-10-31-0-1.bin");
+			return plugins() / REL::database::library_file_name(kMadeForRow.game,
+			                       platform == Platform::steam ? REL::database::Platform::steam
+			                                                   : REL::database::Platform::microsoft_store);
 		}
 		void write(Platform platform, std::string_view bytes) const { harness::write_file(file(platform), bytes); }
 
@@ -286,8 +291,10 @@ TEST(AddressLibrary, IdNotInTheTableEndsTheProcess)
 
 TEST(AddressLibrary, UnsortedScaledFileResolvesAndIsSharedSortedUnderItsName)
 {
-	const std::pair<Platform, const wchar_t*> cases[] = { { Platform::steam, L"CommonLibSF-Offsets-v2-1-10-31-0-0" },
-		{ Platform::store, L"CommonLibSF-Offsets-v2-1-10-31-0-1" } };
+	const std::pair<Platform, const wchar_t*> cases[] = {
+		{ Platform::steam, L"CommonLibSF-Offsets-v2-" VANTREL_GAME_VERSION_DASHED "-0" },
+		{ Platform::store, L"CommonLibSF-Offsets-v2-" VANTREL_GAME_VERSION_DASHED "-1" }
+	};
 	for (const auto& [platform, mapping_name] : cases) {
 		const Install install;
 		const auto entries = shuffled_entries(5000);
@@ -314,8 +321,8 @@ TEST(AddressLibrary, ExistingSharedTableIsUsedWithoutDecodingTheFile)
 	const auto child = [&] {
 		// Another plugin's table, complete and sorted, under the name for this game and platform.
 		const REL::database::id_offset_entry table[3] = { { 5, 50 }, { 6, 60 }, { 9, 90 } };
-		const HANDLE mapping = CreateFileMappingW(
-		    INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof table, L"CommonLibSF-Offsets-v2-1-10-31-0-0");
+		const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof table,
+		    L"CommonLibSF-Offsets-v2-" VANTREL_GAME_VERSION_DASHED "-0");
 		std::memcpy(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof table), table, sizeof table);
 		install.enter(Platform::steam);
 		expect_all_resolve({ { 5, 50 }, { 6, 60 }, { 9, 90 } });
@@ -366,25 +373,43 @@ TEST(AddressLibrary, TwoPluginsLoadingAtOnceBothSeeTheWholeTable)
 	EXPECT_EXIT(child(), ExitedWithCode(0), "");
 }
 
-TEST(AddressLibrary, StandInWritesItsSevenSitesForGameVersion1_10_31_0)
+TEST(AddressLibrary, EachStandInGameWritesItsSiteFunctionsAndCalleesForItsVersion)
 {
+	struct Case
+	{
+		std::filesystem::path library;
+		REL::Version version;
+	};
 	const harness::Game game;
-	const auto path = game.write_address_library();
-	EXPECT_EQ(path, game.plugins() / "versionlib-1-10-31-0.bin");
-
-	REL::database::FileSource file;
-	ASSERT_TRUE(file.open(path).ok());
-	REL::database::istream_t in { file };
-	REL::database::OwnedTable read;
-	ASSERT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
-	EXPECT_EQ(read.header.version, (REL::Version { 1, 10, 31, 0 }));
-	EXPECT_FALSE(read.in_order) << "the sites in their own order, so the plugin sorts them";
-	std::vector<std::uint64_t> ids;
-	for (const auto& entry : read.table) {
-		ids.push_back(entry.id);
-		EXPECT_GT(entry.offset, 0u);
+	const harness::NextGame next;
+	const Case cases[] = {
+		{ game.write_address_library(), kMadeForRow.game },
+		{ next.library(), harness::NextGame::kVersion },
+	};
+	std::vector<std::vector<std::uint64_t>> ids_per_game;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.library.string());
+		EXPECT_EQ(c.library.filename(), REL::database::library_file_name(c.version, REL::database::Platform::steam));
+		REL::database::FileSource file;
+		ASSERT_TRUE(file.open(c.library).ok());
+		REL::database::istream_t in { file };
+		REL::database::OwnedTable read;
+		ASSERT_TRUE(REL::database::read_library(in, read, { "library.bin", {}, REL::database::Platform::steam }));
+		EXPECT_EQ(read.header.version, c.version);
+		EXPECT_FALSE(read.in_order) << "the entries in their own order, so the plugin sorts them";
+		auto& ids = ids_per_game.emplace_back();
+		std::set<std::uint64_t> offsets;
+		for (const auto& entry : read.table) {
+			ids.push_back(entry.id);
+			EXPECT_GT(entry.offset, 0u);
+			offsets.insert(entry.offset);
+		}
+		// The seven site functions and their six callees, no address named twice.
+		EXPECT_EQ(ids.size(), 13u);
+		EXPECT_EQ(offsets.size(), ids.size());
+		for (const auto& site : kMadeForRow.sites) {
+			EXPECT_TRUE(std::ranges::binary_search(ids, site.id)) << site.id;
+		}
 	}
-	std::vector<std::uint64_t> site_ids { 130787, 139670, 139689, 139722, 134324, 134326, 211739 };
-	std::ranges::sort(site_ids);
-	EXPECT_EQ(ids, site_ids);
+	EXPECT_EQ(ids_per_game[0], ids_per_game[1]) << "a new game version keeps the ids";
 }

@@ -1,5 +1,7 @@
 #include "tests/wine/harness.h"
 
+#include "Plugin/shared/call_sites.h"
+#include "REL/address_library.h"
 #include "tests/wine/long_path_process.h"
 #include "tests/wine/process_start.h"
 
@@ -145,8 +147,8 @@ namespace harness
 		}
 		fs::remove_all(documents() / "My Games");
 		fs::create_directories(plugins());
-		for (const auto* file :
-		    { L"Starfield.exe", L"StarfieldNoVersion.exe", L"StarfieldOldVersion.exe", L"steam_api64.dll" }) {
+		for (const auto* file : { L"Starfield.exe", L"StarfieldNoVersion.exe", L"StarfieldOldVersion.exe",
+		         L"StarfieldNext.exe", L"steam_api64.dll" }) {
 			fs::copy_file(bin_dir() / file, root / file);
 		}
 		fs::copy_file(bin_dir() / "Vantrel.dll", plugins() / "Vantrel.dll");
@@ -194,7 +196,8 @@ namespace harness
 	{
 		// The stand-in's sites lie at the same offsets in every copy: ask it once.
 		static std::string bytes;
-		const auto path = plugins() / "versionlib-1-10-31-0.bin";
+		const auto path =
+		    plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
 		if (bytes.empty()) {
 			const auto written = run({ L"--write-addrlib=" + path.wstring() });
 			EXPECT_EQ(written.exit_code, 0u) << "the stand-in could not write " << path;
@@ -203,5 +206,34 @@ namespace harness
 			write_file(path, bytes);
 		}
 		return path;
+	}
+
+	fs::path Game::library() const
+	{
+		return plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
+	}
+
+	NextGame::NextGame()
+	{
+		fs::remove(Game::library());
+		// Its sites lie at the same offsets in every copy: ask it once.
+		static std::string bytes;
+		if (bytes.empty()) {
+			const auto written = run({ L"--write-addrlib=" + library().wstring() });
+			EXPECT_EQ(written.exit_code, 0u) << "the next game could not write " << library();
+			bytes = read_file(library());
+		} else {
+			write_file(library(), bytes);
+		}
+	}
+
+	fs::path NextGame::library() const
+	{
+		return plugins() / REL::database::library_file_name(kVersion, REL::database::Platform::steam);
+	}
+
+	Run NextGame::run(const std::vector<std::wstring>& args) const
+	{
+		return Game::run(args, L"StarfieldNext.exe");
 	}
 }

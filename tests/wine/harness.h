@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real plugin inside the stand-in game, each test in a fresh install
 // folder of its own, and reads back what the stand-in and the plugin wrote.
+#include "REL/version.h"
+#include "standin/next_game_version.h"
 #include "tests/support/test_files.h"
 
 #include <windows.h>
@@ -75,5 +77,17 @@ namespace harness
 
 		// The correct address library for the stand-in's sites, under its Steam name; returns its path.
 		fs::path write_address_library() const;
+		// Where that library goes: the made-for game's Steam name in plugins().
+		fs::path library() const;
+	};
+
+	// The stand-in as its next game version (StarfieldNext.exe), whose sites lie
+	// elsewhere: the same install, its own address library in place of the made-for one's.
+	struct NextGame : Game
+	{
+		NextGame();
+		static constexpr REL::Version kVersion { STANDIN_NEXT_GAME_VERSION_PARTS };
+		fs::path library() const;
+		Run run(const std::vector<std::wstring>& args = {}) const;
 	};
 }

@@ -1,6 +1,7 @@
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
-#include "tests/support/addrlib_writer.h"
+#include "REL/address_library_writer.h"
+#include "standin/old_game_version.h"
 #include "tests/wine/harness.h"
 
 #include <fmt/format.h>
@@ -70,16 +71,18 @@ namespace
 		return entries;
 	}
 
-	// The stand-in as game version 1.10.30.0, with its address library for that version.
+	// The stand-in as the game version before the made-for one, with its address library for that version.
 	struct OldGame : Game
 	{
+		static constexpr REL::Version kVersion { STANDIN_OLD_GAME_VERSION_PARTS };
+
 		OldGame()
 		{
-			const auto library = plugins() / "versionlib-1-10-31-0.bin";
+			const auto library = Game::library();
 			addrlib_writer::Header header;
-			header.version = { 1, 10, 30, 0 };
-			harness::write_file(
-			    plugins() / "versionlib-1-10-30-0.bin", addrlib_writer::file_bytes(header, library_entries(library)));
+			header.version = { STANDIN_OLD_GAME_VERSION_PARTS };
+			harness::write_file(plugins() / REL::database::library_file_name(kVersion, REL::database::Platform::steam),
+			    addrlib_writer::file_bytes(header, library_entries(library)));
 			harness::fs::remove(library);
 		}
 
@@ -89,9 +92,23 @@ namespace
 		}
 	};
 
-	constexpr auto kOldGameWarning = "This game is version 1.10.30.0, but Vantrel was made for game version 1.10.31.0; "
-	                                 "the game may not work with it. Look for a Vantrel update for game version "
-	                                 "1.10.30.0.";
+	std::string version_warning(const REL::Version& game)
+	{
+		return fmt::format("This game is version {0}, but Vantrel was made for game version {1}; the game may not "
+		                   "work with it. Look for a Vantrel update for game version {0}.",
+		    game.string("."), kMadeForRow.game.string("."));
+	}
+
+	// What a site that does not fit a game of another version reports, as a pattern.
+	std::string update_advice(const REL::Version& game)
+	{
+		const auto escaped = [](const REL::Version& version) {
+			return std::regex_replace(version.string("."), std::regex { R"(\.)" }, R"(\.)");
+		};
+		return fmt::format(R"(Vantrel was made for game version {1}, but this game is version {0}\. Look for a )"
+		                   R"(Vantrel update for game version {0}\.)",
+		    escaped(game), escaped(kMadeForRow.game));
+	}
 
 	std::string forward_line(int site, const std::string& root_text, const std::string& path_root)
 	{
@@ -270,19 +287,18 @@ TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 TEST(Hooks, WithoutItsAddressLibraryFileTheGameEndsUnpatched)
 {
 	const Game game;
-	harness::fs::remove(game.plugins() / "versionlib-1-10-31-0.bin");
+	harness::fs::remove(game.library());
 	const auto run = game.run();
 	EXPECT_EQ(run.exit_code, 1u);
 	ASSERT_EQ(run.boxes.size(), 1u);
-	EXPECT_TRUE(run.boxes[0].body.ends_with(
-	    "Failed to find address library file: \n" + (game.plugins() / "versionlib-1-10-31-0.bin").string()))
+	EXPECT_TRUE(run.boxes[0].body.ends_with("Failed to find address library file: \n" + game.library().string()))
 	    << run.boxes[0].body;
 }
 
 TEST(Hooks, TheMissingFileReportShowsAnAccentedInstallFolderFaithfully)
 {
 	const Game game { harness::bin_dir().parent_path() / "wine-games" / L"Caf\u00E9 Spiel" };
-	const auto library = game.plugins() / "versionlib-1-10-31-0.bin";
+	const auto library = game.library();
 	harness::fs::remove(library);
 	const auto run = game.run();
 	ASSERT_EQ(run.boxes.size(), 1u);
@@ -294,7 +310,7 @@ TEST(Hooks, TheMissingFileReportShowsAnAccentedInstallFolderFaithfully)
 TEST(Hooks, ASiteOutsideTheGamesCodeEndsTheGameUnpatched)
 {
 	const Game game;
-	const auto library = game.plugins() / "versionlib-1-10-31-0.bin";
+	const auto library = game.library();
 	auto entries = library_entries(library);
 	for (auto& entry : entries) {
 		// The second site's identifier now points far beyond the image, where nothing is mapped.
@@ -314,7 +330,7 @@ TEST(Hooks, AnotherGameVersionIsWarnedOfBeforeThePatches)
 	const auto run = OldGame {}.run();
 	ASSERT_EQ(run.exit_code, 0u);
 	const auto messages = log_messages(run);
-	const auto warning = std::ranges::find(messages, kOldGameWarning);
+	const auto warning = std::ranges::find(messages, version_warning(OldGame::kVersion));
 	ASSERT_NE(warning, messages.end()) << run.log;
 	EXPECT_TRUE(warning[1].starts_with("site 1 (")) << run.log;
 	EXPECT_EQ(messages.back(), "7 of 7 call sites patched");
@@ -323,10 +339,22 @@ TEST(Hooks, AnotherGameVersionIsWarnedOfBeforeThePatches)
 TEST(Hooks, OnAnotherGameVersionASiteThatDoesNotFitAsksForAVantrelUpdate)
 {
 	const auto run = OldGame {}.run({ L"--break-site=5" });
-	expect_report_before_any_patch(run,
-	    R"(hooks\.cpp\(\d+\): Patch site 134324\+569 does not hold a relative call \(found byte 0x90\); Vantrel )"
-	    R"(was made for game version 1\.10\.31\.0, but this game is version 1\.10\.30\.0\. Look for a Vantrel )"
-	    R"(update for game version 1\.10\.30\.0\.)");
+	expect_report_before_any_patch(
+	    run, (R"(hooks\.cpp\(\d+\): Patch site 134324\+569 does not hold a relative call \(found byte 0x90\); )" +
+	             update_advice(OldGame::kVersion))
+	             .c_str());
 	const auto messages = log_messages(run);
-	EXPECT_NE(std::ranges::find(messages, kOldGameWarning), messages.end()) << run.log;
+	EXPECT_NE(std::ranges::find(messages, version_warning(OldGame::kVersion)), messages.end()) << run.log;
+}
+
+TEST(Hooks, TheNextGameVersionWithoutARowIsWarnedOfAndItsMovedSitesAreNotPatched)
+{
+	// Its library loads, but the made-for row's first site is no call there: its call moved.
+	const auto run = harness::NextGame {}.run();
+	expect_report_before_any_patch(
+	    run, (R"(hooks\.cpp\(\d+\): Patch site 130787\+130 does not hold a relative call \(found byte 0x90\); )" +
+	             update_advice(harness::NextGame::kVersion))
+	             .c_str());
+	const auto messages = log_messages(run);
+	EXPECT_NE(std::ranges::find(messages, version_warning(harness::NextGame::kVersion)), messages.end()) << run.log;
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# inspect_agrees.sh HOME BIN NATIVE WORK: the Windows inspector under Wine says
+# inspect_agrees.sh HOME BIN NATIVE WORK LIBRARY: the Windows inspector under Wine says
 # what the native one says about the stand-in game, with its address library,
 # with a broken site and without a version resource. Paths are compared with
 # Wine's Z: drive mapped back, and the decode time is left out. The README's
-# sample output must be this run's. Without the native inspector the test is
+# sample output must be this run's. LIBRARY is the Steam file name of the
+# made-for game's address library. Without the native inspector the test is
 # skipped (exit 77), saying how to get it.
 set -euo pipefail
-home=$(realpath -m "$1") bin=$2 native=$3 work=$4
+home=$(realpath -m "$1") bin=$2 native=$3 work=$4 library=$5
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 readme=$scripts/../README.md
 if [[ -z $native ]]; then
@@ -23,7 +24,7 @@ rm -rf "$work"
 mkdir -p "$work/Data/SFSE/Plugins"
 cp "$bin"/{Starfield.exe,StarfieldNoVersion.exe,steam_api64.dll,vantrel-inspect.exe} "$work/"
 cd "$work"
-"$scripts/wine-run.sh" "$home" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin'
+"$scripts/wine-run.sh" "$home" Starfield.exe "--write-addrlib=Data\\SFSE\\Plugins\\$library"
 
 normalised() {
   tr -d '\r' | sed -E 's/Z:(\\\\|\\)/\//g; s/\\\\|\\/\//g; s/"decode_ms":[0-9.]+/"decode_ms":-/; s/decode in [0-9.]+ ms/decode in - ms/'
@@ -79,7 +80,7 @@ tail -n 1 native.out | grep -q '"text":"Vantrel [0-9.]* can patch all seven site
 offset=$(grep -o '"number":3,[^}]*' native.out | grep -o '"file_offset":[0-9]*' | cut -d: -f2)
 cp Starfield.exe Broken.exe
 printf '\x90' | dd of=Broken.exe bs=1 seek="$offset" conv=notrunc status=none
-agree 1 Broken.exe Data/SFSE/Plugins/versionlib-1-10-31-0.bin
+agree 1 Broken.exe "Data/SFSE/Plugins/$library"
 grep -q 'would end the game with: Patch site 139689+679 does not hold a relative call (found byte 0x90)' native.out ||
   { echo "the broken site is not the verdict"; failures=$((failures + 1)); }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Writes address library files (format 2) for tests and the stand-in: good ones
-// that use every id and offset code and the scale flag, in any entry order, and
-// bad ones built from the same pieces.
+// Writes address library files (format 2) for the tests, the benchmark and the
+// stand-in games: good ones that use every id and offset code and the scale
+// flag, in any entry order, and bad ones built from the same pieces.
+#include "Plugin/game_version.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -19,7 +21,7 @@ namespace addrlib_writer
 	struct Header
 	{
 		std::int32_t format = 2;
-		std::array<std::int32_t, 4> version { 1, 10, 31, 0 };
+		std::array<std::int32_t, 4> version { VANTREL_GAME_VERSION_PARTS };
 		std::string name = "vantrel test";
 		std::int32_t pointer_size = 8;
 	};

@@ -1,4 +1,4 @@
-#include "tests/support/addrlib_writer.h"
+#include "REL/address_library_writer.h"
 
 namespace addrlib_writer
 {
