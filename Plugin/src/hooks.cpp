@@ -3,6 +3,7 @@
 #include "Plugin/shared/call_sites.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
+#include "Plugin/src/plugin_rows.h"
 #include "Plugin/src/site_check.h"
 #include "Plugin/src/site_row.h"
 #include "REL/id_database.h"
@@ -132,7 +133,7 @@ void InstallHooks()
 	// A second install would make the forwarding sites call their own stubs.
 	static std::once_flag installed;
 	std::call_once(installed, [] {
-		const auto chosen = ChooseSiteRow(kCallSites, REL::Module::get().version(), REL::running_platform());
+		const auto chosen = ChooseSiteRow(PluginCallSiteRows(), REL::Module::get().version(), REL::running_platform());
 		if (!chosen.warning.empty()) {
 			vlog::warn("{}", chosen.warning);
 		}

@@ -50,6 +50,14 @@ namespace pe_file
 		}
 
 		Image image;
+		for (const auto& section : sections.headers) {
+			const auto name = std::string { reinterpret_cast<const char*>(section.Name), sizeof section.Name };
+			const auto size = std::min(section.Misc.VirtualSize, section.SizeOfRawData);
+			if (section.PointerToRawData + std::size_t { size } > bytes.size()) {
+				throw std::out_of_range("section outside the file");
+			}
+			image.sections[name.substr(0, name.find('\0'))] = bytes.substr(section.PointerToRawData, size);
+		}
 		const auto& directories = headers.OptionalHeader.DataDirectory;
 		const auto exports = at<IMAGE_EXPORT_DIRECTORY>(
 		    bytes, sections.file_offset(directories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress));

@@ -1,3 +1,4 @@
+#include "Plugin/src/plugin_rows.h"
 #include "Plugin/version.h"
 #include "tests/wine/harness.h"
 #include "tests/wine/pe_file.h"
@@ -68,6 +69,16 @@ TEST(PluginFile, ImportsOnlyLibrariesEveryWindowsHas)
 		std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 		EXPECT_NE(std::ranges::find(system, name), system.end()) << name;
 	}
+}
+
+// A test build adds a row of its own; the shipped plugin must not.
+TEST(PluginFile, HoldsExactlyTheShippedRowsOfCallSites)
+{
+	const auto sections = pe_file::read(harness::read_file(bin_dir() / "Vantrel.dll")).sections;
+	ASSERT_TRUE(sections.contains(VANTREL_ROWS_SECTION));
+	const auto& rows = sections.at(VANTREL_ROWS_SECTION);
+	EXPECT_EQ(rows.size(), sizeof kCallSites);
+	EXPECT_EQ(rows, std::string(reinterpret_cast<const char*>(kCallSites), sizeof kCallSites));
 }
 
 TEST(PluginFile, VersionRecordHoldsTheHostsFieldsOnDiskAndInMemory)

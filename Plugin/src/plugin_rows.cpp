@@ -1,0 +1,13 @@
+#include "Plugin/src/plugin_rows.h"
+
+#include <array>
+
+namespace
+{
+	[[gnu::section(VANTREL_ROWS_SECTION)]] const auto kRows = std::to_array(kCallSites);
+}
+
+std::span<const CallSiteRow> PluginCallSiteRows()
+{
+	return kRows;
+}
