@@ -2,7 +2,7 @@
 # libraries we use, through a folder of links made in the build tree.
 set(VANTREL_HEADER_LINKS ${CMAKE_BINARY_DIR}/system-headers)
 file(MAKE_DIRECTORY ${VANTREL_HEADER_LINKS})
-foreach(entry spdlog fmt SimpleIni.h)
+foreach(entry spdlog fmt SimpleIni.h nlohmann)
   if(NOT EXISTS /usr/include/${entry})
     message(FATAL_ERROR "/usr/include/${entry} is missing: run scripts/setup.sh")
   endif()

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 struct CallSite
 {
@@ -34,13 +35,20 @@ inline constexpr CallSiteRow kCallSites[] = {
 
 inline constexpr const CallSiteRow& kMadeForRow = kCallSites[0];
 
-// The row for that game, if Vantrel has one.
-constexpr const CallSiteRow* FindCallSites(const REL::Version& game, REL::database::Platform platform)
+// The row of those for that game, if there is one.
+constexpr const CallSiteRow* FindCallSites(
+    std::span<const CallSiteRow> rows, const REL::Version& game, REL::database::Platform platform)
 {
-	for (const auto& row : kCallSites) {
+	for (const auto& row : rows) {
 		if (row.game == game && (!row.platform || *row.platform == platform)) {
 			return &row;
 		}
 	}
 	return nullptr;
+}
+
+// The row for that game, if Vantrel has one.
+constexpr const CallSiteRow* FindCallSites(const REL::Version& game, REL::database::Platform platform)
+{
+	return FindCallSites(kCallSites, game, platform);
 }

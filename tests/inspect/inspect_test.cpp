@@ -19,7 +19,8 @@ namespace
 
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
-	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n";
+	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
+	                           "       vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-1-10-31-0.bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin";
 	constexpr bool kSteam = true;

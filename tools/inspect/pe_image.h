@@ -33,6 +33,8 @@ namespace inspect
 			return segments_[static_cast<std::size_t>(REL::SegmentKind::text_exec)];
 		}
 		[[nodiscard]] DataDirectory resources() const noexcept { return resources_; }
+		// The function table of x64 unwinding, .pdata's RUNTIME_FUNCTION entries.
+		[[nodiscard]] DataDirectory exceptions() const noexcept { return exceptions_; }
 
 		// Where the file holds the byte at the RVA, if it does.
 		[[nodiscard]] std::optional<std::uint64_t> file_offset(std::uint64_t rva) const;
@@ -49,5 +51,6 @@ namespace inspect
 		std::vector<REL::pe::SectionHeader> sections_;
 		REL::Segments segments_ {};
 		DataDirectory resources_ {};
+		DataDirectory exceptions_ {};
 	};
 }
