@@ -63,12 +63,19 @@ namespace REL::database
 			    format, kFormatVersion);
 		}
 
-		Result<void> read_header(
-		    istream_t& in, header_t& header, const LibraryFile& file, const std::source_location& loader)
+		[[gnu::cold]] Error not_the_library(
+		    Fault why, TableDestination& destination, const LibraryFile& file, const std::source_location& loader)
+		{
+			destination.on_fault(why);
+			return not_the_library(file, loader);
+		}
+
+		Result<void> read_header(istream_t& in, header_t& header, TableDestination& destination,
+		    const LibraryFile& file, const std::source_location& loader)
 		{
 			const auto format = in.read<std::int32_t>();
 			if (in.ended()) {
-				return not_the_library(file, loader);
+				return not_the_library(Fault::ends_in_header, destination, file, loader);
 			}
 			if (format != kFormatVersion) {
 				return fail(unsupported_format(static_cast<std::uint32_t>(format)));
@@ -79,8 +86,11 @@ namespace REL::database
 			header.version.build = static_cast<std::uint16_t>(in.read<std::int32_t>());
 
 			const auto name_length = in.read<std::int32_t>();
-			if (in.ended() || name_length < 0) {
-				return not_the_library(file, loader);
+			if (in.ended()) {
+				return not_the_library(Fault::ends_in_header, destination, file, loader);
+			}
+			if (name_length < 0) {
+				return not_the_library(Fault::negative_name_length, destination, file, loader);
 			}
 			const auto kept = std::min<std::size_t>(static_cast<std::size_t>(name_length), sizeof header.name - 1);
 			for (std::size_t i = 0; i < kept; ++i) {
@@ -92,16 +102,22 @@ namespace REL::database
 			header.pointer_size = in.read<std::int32_t>();
 			header.address_count = in.read<std::uint32_t>();
 			if (in.ended()) {
-				return not_the_library(file, loader);
+				return not_the_library(Fault::ends_in_header, destination, file, loader);
 			}
 			return {};
 		}
 
 		// From a reader that stands just after the header: none, or more than the
 		// rest of the source holds at a byte each.
-		bool record_count_fits(const header_t& header, const istream_t& in)
+		std::optional<Fault> record_count_fault(const header_t& header, const istream_t& in)
 		{
-			return header.address_count != 0 && header.address_count <= in.remaining();
+			if (header.address_count == 0) {
+				return Fault::no_records;
+			}
+			if (header.address_count > in.remaining()) {
+				return Fault::count_past_end;
+			}
+			return std::nullopt;
 		}
 
 		// How decoding the records ended; the reports are made away from the loop.
@@ -109,7 +125,8 @@ namespace REL::database
 		{
 			done,
 			unhandled_type,
-			not_the_library,
+			ends_in_records,
+			scaled_without_pointer_size,
 		};
 
 		// Decodes the header's address_count records, from a reader that stands just
@@ -137,7 +154,7 @@ namespace REL::database
 				id = next_id;
 				if (type & 0x80) {
 					if (pointer_size == 0) {
-						return Unpacked::not_the_library;
+						return Unpacked::scaled_without_pointer_size;
 					}
 					offset = decode_field(offset_code, offset / pointer_size, fields + id_code.width) * pointer_size;
 				} else {
@@ -148,7 +165,7 @@ namespace REL::database
 			in_order = ascending;
 			// Past a short read every byte is zero, which decodes as a full record
 			// with no error, so the first error is the reader's.
-			return in.ended() ? Unpacked::not_the_library : Unpacked::done;
+			return in.ended() ? Unpacked::ends_in_records : Unpacked::done;
 		}
 	}
 
@@ -174,7 +191,7 @@ namespace REL::database
 	Result<void> FileSource::open(const std::filesystem::path& path)
 	{
 		if (!file_.open(path, std::ios::in | std::ios::binary)) {
-			return fail("failed to open address library file");
+			return fail(std::string { kOpenFailedReport });
 		}
 		const auto size = file_.pubseekoff(0, std::ios::end, std::ios::in);
 		if (size < 0 || file_.pubseekpos(0, std::ios::in) != 0) {
@@ -253,14 +270,14 @@ namespace REL::database
 	    istream_t& in, TableDestination& destination, const LibraryFile& file, const std::source_location& loader)
 	{
 		header_t header;
-		if (auto read = read_header(in, header, file, loader); !read) {
+		if (auto read = read_header(in, header, destination, file, loader); !read) {
 			return read;
 		}
 		if (auto told = destination.on_header(header); !told) {
 			return told;
 		}
-		if (!record_count_fits(header, in)) {
-			return not_the_library(file, loader);
+		if (const auto fault = record_count_fault(header, in)) {
+			return not_the_library(*fault, destination, file, loader);
 		}
 		auto lent = destination.table_for(header);
 		if (!lent) {
@@ -272,8 +289,10 @@ namespace REL::database
 		}
 		switch (decode_records(in, header, table, destination)) {
 		case Unpacked::done: return {};
-		case Unpacked::unhandled_type: return fail("unhandled type");
-		case Unpacked::not_the_library: break;
+		case Unpacked::unhandled_type: destination.on_fault(Fault::unknown_type); return fail("unhandled type");
+		case Unpacked::ends_in_records: return not_the_library(Fault::ends_in_records, destination, file, loader);
+		case Unpacked::scaled_without_pointer_size:
+			return not_the_library(Fault::scaled_without_pointer_size, destination, file, loader);
 		}
 		return not_the_library(file, loader);
 	}

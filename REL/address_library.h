@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -57,6 +58,9 @@ namespace REL::database
 		// Copies up to count of the next bytes; how many, 0 once they end or cannot be read.
 		virtual std::size_t read(char* into, std::size_t count) = 0;
 	};
+
+	// What loading says when the file does not open, a folder in its place included.
+	inline constexpr std::string_view kOpenFailedReport = "failed to open address library file";
 
 	// A file's bytes, shared with any other reader or writer of the file.
 	class FileSource final : public ByteSource
@@ -151,6 +155,19 @@ namespace REL::database
 		std::uint32_t address_count { 0 };
 	};
 
+	// Why a file does not read, beyond the player's text: the reports name only
+	// their own checks, the others read as "not the library for this game".
+	enum class Fault
+	{
+		ends_in_header,
+		negative_name_length,
+		no_records,
+		count_past_end,  // more records than the rest of the file holds at a byte each
+		ends_in_records,
+		scaled_without_pointer_size,
+		unknown_type,
+	};
+
 	// What read_library decodes into. In file order it is told the header, asked
 	// for the table and told how the ids came.
 	class TableDestination
@@ -166,6 +183,8 @@ namespace REL::database
 		// The table is decoded and sorted by id; true when the ids came ascending,
 		// as files normally have them, so it needed no sort.
 		virtual void on_decoded(bool) {}
+		// Why the reading stops, just before it returns its Error.
+		virtual void on_fault(Fault) {}
 
 	protected:
 		~TableDestination() = default;
@@ -179,10 +198,12 @@ namespace REL::database
 		bool header_read = false;
 		std::vector<id_offset_entry> table;
 		bool in_order = false;
+		std::optional<Fault> fault;
 
 		Result<void> on_header(const header_t& read) override;
 		Result<std::span<id_offset_entry>> table_for(const header_t& read) override;
 		void on_decoded(bool came_in_order) override { in_order = came_in_order; }
+		void on_fault(Fault why) override { fault = why; }
 	};
 
 	// Reads a library file from a reader that stands at its first byte: the

@@ -14,8 +14,8 @@ packages=(
   cmake ninja-build g++ clang-16 libclang-rt-16-dev clang-format
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
-  libspdlog-dev libfmt-dev libsimpleini-dev googletest libgtest-dev
-  libzydis-dev libzycore-dev nlohmann-json3-dev
+  libspdlog-dev libfmt-dev libsimpleini-dev nlohmann-json3-dev googletest libgtest-dev
+  libzydis-dev libzycore-dev
   zip unzip
 )
 missing=()

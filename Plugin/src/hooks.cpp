@@ -1,6 +1,7 @@
 #include "Plugin/src/hooks.h"
 
 #include "Plugin/shared/call_sites.h"
+#include "Plugin/shared/version_warning.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_info.h"
@@ -123,9 +124,7 @@ void InstallHooks()
 	static std::once_flag installed;
 	std::call_once(installed, [] {
 		if (const auto& game = REL::Module::get().version(); game != Plugin::kGameVersion) {
-			vlog::warn("This game is version {}, but Vantrel was made for game version {}; the game may not work "
-			           "with it. Look for a Vantrel update for game version {}.",
-			    game.string("."), Plugin::kGameVersion.string("."), game.string("."));
+			vlog::warn("{}", VersionWarning(game));
 		}
 		std::array<std::uintptr_t, std::size(kSites)> addresses;
 		for (std::size_t i = 0; i < std::size(kSites); ++i) {

@@ -11,27 +11,23 @@ bool LiesInCode(const REL::ModuleSegment& code, std::uint64_t address)
 	return code.size >= kSize && address >= code.address && address - code.address <= code.size - kSize;
 }
 
-namespace
+std::string SiteAdvice(const REL::Version& game)
 {
-	// What a site that does not fit tells the player to do.
-	std::string Advice(const REL::Version& game)
-	{
-		if (game == Plugin::kGameVersion) {
-			return "the address library does not match this game.";
-		}
-		return fmt::format("Vantrel was made for game version {}, but this game is version {}. Look for a Vantrel "
-		                   "update for game version {}.",
-		    Plugin::kGameVersion.string("."), game.string("."), game.string("."));
+	if (game == Plugin::kGameVersion) {
+		return "the address library does not match this game.";
 	}
+	return fmt::format("Vantrel was made for game version {}, but this game is version {}. Look for a Vantrel "
+	                   "update for game version {}.",
+	    Plugin::kGameVersion.string("."), game.string("."), game.string("."));
 }
 
 std::string OutsideCodeReport(const CallSite& site, const REL::Version& game)
 {
-	return fmt::format("Patch site {}+{} lies outside the game's code; {}", site.id, site.offset, Advice(game));
+	return fmt::format("Patch site {}+{} lies outside the game's code; {}", site.id, site.offset, SiteAdvice(game));
 }
 
 std::string NotACallReport(const CallSite& site, std::uint8_t opcode, const REL::Version& game)
 {
 	return fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); {}", site.id, site.offset,
-	    opcode, Advice(game));
+	    opcode, SiteAdvice(game));
 }

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	for (const auto& site : inspection.sites) {
 		require(!site.in_code || site.bytes);
 		require(!site.file_offset || *site.file_offset < size);
-		require(site.report.has_value() == !site.relative_call);
+		require(site.report.has_value() == !(site.relative_call && site.target_in_code));
 	}
 	const auto json = inspect::json_output(inspection);
 	require(printable(inspect::text_output(inspection)) && printable(json));

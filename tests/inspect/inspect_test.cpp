@@ -23,6 +23,7 @@ namespace
 	                           "       vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-1-10-31-0.bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-1-10-31-0-1.bin";
+	constexpr auto kGivenName = "versionlib-1-10-31-0.bin";
 	constexpr bool kSteam = true;
 	constexpr bool kStore = false;
 
@@ -74,9 +75,10 @@ namespace
 		return { (folder / "Starfield.exe").string() };
 	}
 
-	// The game, and its library given on the command line.
+	// The game, and its library given on the command line: by default under the
+	// name the plugin loads, beside the game rather than in its plugins' folder.
 	std::vector<std::string> given(const fs::path& folder, const Game& game, const std::string& library,
-	    const std::string& library_name = "library.bin", bool steam = kSteam)
+	    const std::string& library_name = kGivenName, bool steam = kSteam)
 	{
 		place_game(folder, game, steam);
 		test_files::write_file(folder / library_name, library);
@@ -135,7 +137,8 @@ namespace
 		return lines;
 	}
 
-	const std::string kLocate = "Failed to locate an appropriate address library with the path: {dir}/library.bin";
+	const std::string kLocate =
+	    "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0.bin";
 	const std::string kMismatch =
 	    kStops + "Address library version mismatch. Read-in: 1.10.30.0 (the game is 1.10.31.0)";
 
@@ -192,16 +195,20 @@ namespace
 		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0-1.bin", kSteam);
 		    },
 		    1,
-		    { "  Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0-1.bin",
-		        "  Current platform: Steam" },
-		    kStops + "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0-1.bin",
+		    { "  does not read; named as the plugin loads it, the plugin would report:",
+		        "    Failed to locate an appropriate address library with the path: "
+		        "{dir}/versionlib-1-10-31-0-1.bin",
+		        "    Current platform: Steam", "  why: the file is too short: it ends inside its records" },
+		    kVantrel + " would not load this library: for game version 1.10.31.0 on Steam it loads only "
+		               "versionlib-1-10-31-0.bin, not versionlib-1-10-31-0-1.bin",
 		    "" },
 		{ "given_steam_name_read_as_store",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(), library_cut_short(), "versionlib-1-10-31-0.bin", kStore);
 		    },
-		    1, { "  Current platform: Microsoft Store" },
-		    kStops + "Failed to locate an appropriate address library with the path: {dir}/versionlib-1-10-31-0.bin",
+		    1, { "    Current platform: Microsoft Store" },
+		    kVantrel + " would not load this library: for game version 1.10.31.0 on Microsoft Store it loads only "
+		               "versionlib-1-10-31-0-1.bin, not versionlib-1-10-31-0.bin",
 		    "" },
 		{ "ids_in_order_given_by_path",
 		    [](const fs::path& d) {
@@ -210,7 +217,7 @@ namespace
 		        return given(d, game, library_bytes(game));
 		    },
 		    0,
-		    { "library: {dir}/library.bin", "  given: read as the plugin would read it on this platform",
+		    { "library: {dir}/versionlib-1-10-31-0.bin", "  given: read as the plugin would read it on this platform",
 		        "ids in order" },
 		    kVantrel + " can patch all seven sites of this game", "" },
 		{ "no_library", [](const fs::path& d) { return install(d, standin_like::game(), "", "elsewhere.bin"); }, 1,
@@ -341,25 +348,28 @@ namespace
 		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short()); }, 1,
 		    { "  format 2, version 1.10.31.0", "  does not read: see the report below", "report:", "  " + kLocate,
 		        "  Current version: 1.10.31.0", "  Current platform: Steam" },
-		    kStops + kLocate, "" },
+		    kStops + kLocate + " (the file is too short: it ends inside its records)", "" },
 		{ "library_ends_in_header",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(), library_bytes(standin_like::game()).substr(0, 10));
 		    },
-		    1, { "  does not read: see the report below", "  Current platform: Steam" }, kStops + kLocate, "" },
+		    1, { "  does not read: see the report below", "  Current platform: Steam" },
+		    kStops + kLocate + " (the file is too short: it ends inside its header)", "" },
 		{ "hostile_count",
 		    [](const fs::path& d) {
 		        const auto game = standin_like::game();
 		        return given(
 		            d, game, addrlib_writer::header_bytes({}, 0xFFFFFFFF) + addrlib_writer::encode(game.entries, 8));
 		    },
-		    1, { "pointer size 8, 4294967295 records" }, kStops + kLocate, "" },
+		    1, { "pointer size 8, 4294967295 records" },
+		    kStops + kLocate + " (its header counts 4294967295 records, more than the file holds)", "" },
 		{ "count_one_past_the_records",
 		    [](const fs::path& d) {
 		        const auto game = standin_like::game();
 		        return given(d, game, addrlib_writer::header_bytes({}, 8) + addrlib_writer::encode(game.entries, 8));
 		    },
-		    1, { "pointer size 8, 8 records" }, kStops + kLocate, "" },
+		    1, { "pointer size 8, 8 records" },
+		    kStops + kLocate + " (the file is too short: it ends inside its records)", "" },
 		{ "negative_name_length",
 		    [](const fs::path& d) {
 		        std::string bytes;
@@ -368,7 +378,8 @@ namespace
 		        }
 		        return given(d, standin_like::game(), bytes + std::string(64, '\0'));
 		    },
-		    1, { "  Current platform: Steam" }, kStops + kLocate, "" },
+		    1, { "  Current platform: Steam" }, kStops + kLocate + " (its header gives its name a negative length)",
+		    "" },
 		{ "scaled_offset_with_pointer_size_0",
 		    [](const fs::path& d) {
 		        addrlib_writer::Header header;
@@ -376,7 +387,8 @@ namespace
 		        return given(d, standin_like::game(),
 		            addrlib_writer::header_bytes(header, 1) + addrlib_writer::record_bytes(0x91));
 		    },
-		    1, { "pointer size 0, 1 records" }, kStops + kLocate, "" },
+		    1, { "pointer size 0, 1 records" },
+		    kStops + kLocate + " (a record scales its offset by the header's pointer size, which is 0)", "" },
 		{ "format_1",
 		    [](const fs::path& d) {
 		        addrlib_writer::Header header;
@@ -390,7 +402,87 @@ namespace
 		        return given(d, standin_like::game(),
 		            addrlib_writer::header_bytes({}, 1) + addrlib_writer::record_bytes(0x08) + std::string(16, '\0'));
 		    },
-		    1, { "  format 2, version 1.10.31.0", "report:" }, kStops + "unhandled type", "" },
+		    1, { "  format 2, version 1.10.31.0", "report:", "  why: a record has an unknown type" },
+		    kStops + "unhandled type (a record has an unknown type)", "" },
+		{ "call_leaves_the_code",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) {
+			        for (const auto [at, byte] :
+			            { std::pair { 1u, '\x00' }, { 2u, '\x00' }, { 3u, '\x00' }, { 4u, '\x70' } }) {
+				        put_byte(g, standin_like::site_rva(1) + at, byte);
+			        }
+		        });
+		        return install(d, game, library_bytes(game));
+		    },
+		    1,
+		    { "  1  130787+130  rva 0x00001040  file 0x00000440  E8 00 00 00 70  relative call to rva 0x70001045, "
+		      "outside the executable code" },
+		    kStops + "Patch site 130787+130 does not hold a relative call into the game's code (its call leads to rva "
+		             "0x70001045); the address library does not match this game.",
+		    "" },
+		{ "given_under_another_name",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "library.bin");
+		    },
+		    1, { "  given: read as the plugin would read it on this platform", "relative call to rva 0x00001310" },
+		    kVantrel + " would not load this library: for game version 1.10.31.0 on Steam it loads only "
+		               "versionlib-1-10-31-0.bin, not library.bin",
+		    "" },
+		{ "given_name_in_another_letter_case",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "VersionLib-1-10-31-0.BIN");
+		    },
+		    0, {}, kVantrel + " can patch all seven sites of this game", "" },
+		{ "another_version_without_a_row",
+		    [](const fs::path& d) {
+		        const auto game = changed([](Game& g) { g.image.version->product_version = "1.10.32.0"; });
+		        addrlib_writer::Header header;
+		        header.version = { 1, 10, 32, 0 };
+		        return install(d, game, library_bytes(game, header), "Data/SFSE/Plugins/versionlib-1-10-32-0.bin");
+		    },
+		    0, { "  7  211739+370  rva 0x000011C0  file 0x000005C0  E8 AB 01 00 00  relative call to rva 0x00001370" },
+		    kVantrel + " can patch all seven sites of this game, and warns: This game is version 1.10.32.0, but "
+		               "Vantrel was made for game version 1.10.31.0; the game may not work with it. Look for a "
+		               "Vantrel update for game version 1.10.32.0.",
+		    "" },
+		{ "steam_library_in_upper_case",
+		    [](const fs::path& d) {
+		        test_files::write_file(d / "STEAM_API64.DLL", "MZ");
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()), kSteamName, kStore);
+		    },
+		    0, { "  platform: Steam (steam_api64.dll next to the game)" },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "steam_library_is_a_folder",
+		    [](const fs::path& d) {
+		        fs::create_directories(d / "steam_api64.dll");
+		        return install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kStore);
+		    },
+		    0, { "  platform: Microsoft Store (no steam_api64.dll next to the game)" },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "folder_in_place_of_the_library",
+		    [](const fs::path& d) {
+		        place_game(d, standin_like::game(), kSteam);
+		        fs::create_directories(d / kSteamName);
+		        return std::vector { (d / "Starfield.exe").string() };
+		    },
+		    1,
+		    { "  the one file the plugin loads for this game version on this platform",
+		        "  does not read: see the report below", "report:", "  failed to open address library file" },
+		    kStops + "failed to open address library file", "" },
+		{ "folder_given_as_the_library",
+		    [](const fs::path& d) {
+		        place_game(d, standin_like::game(), kSteam);
+		        fs::create_directories(d / kGivenName);
+		        return std::vector { (d / "Starfield.exe").string(), (d / kGivenName).string() };
+		    },
+		    1, { "  given: read as the plugin would read it on this platform" },
+		    kStops + "failed to open address library file", "" },
+		{ "no_records",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), addrlib_writer::header_bytes({}, 0) + std::string(16, '\0'));
+		    },
+		    1, { "pointer size 8, 0 records", "  why: its header counts no records" },
+		    kStops + kLocate + " (its header counts no records)", "" },
 		{ "no_arguments", [](const fs::path&) { return std::vector<std::string> {}; }, 2, {}, "", kUsage },
 		{ "three_files",
 		    [](const fs::path&) {
@@ -474,16 +566,19 @@ namespace
 		        "/Starfield.exe: its ProductVersion \\\"1.\\\"10\\\"\\\" is not a version\",\"report\":null}}\n");
 
 		const auto truncated = library_bytes(standin_like::game());
-		const auto cut = run_tool(folder, { "--json", given(folder, standin_like::game(), truncated.substr(0, 40))[0],
-		                                      (folder / "library.bin").string() });
+		auto arguments = given(folder, standin_like::game(), truncated.substr(0, 40));
+		arguments.insert(arguments.begin(), "--json");
+		const auto cut = run_tool(folder, arguments);
 		EXPECT_EQ(cut.exit_code, 1);
 		const auto report =
-		    "\"report\":\"Failed to locate an appropriate address library with the path: " + folder.string() +
-		    "/library.bin\\nThis means";
+		    "\"report\":\"Failed to locate an appropriate address library with the path: " + folder.string() + "/" +
+		    kGivenName + "\\nThis means";
 		EXPECT_NE(cut.out.find("\"decodes\":false," + report), std::string::npos) << cut.out;
+		EXPECT_NE(cut.out.find("\"why\":\"the file is too short: it ends inside its header\""), std::string::npos)
+		    << cut.out;
 		EXPECT_NE(cut.out.find("\"verdict\":{\"exit_code\":1,\"text\":\"" + kStops +
 		                       "Failed to locate an appropriate address library with the path: " + folder.string() +
-		                       "/library.bin\"," + report),
+		                       "/" + kGivenName + " (the file is too short: it ends inside its header)\"," + report),
 		    std::string::npos)
 		    << cut.out;
 	}
@@ -522,7 +617,8 @@ namespace
 		const Case cases[] = {
 			{ files,
 			    { "\n    .\\xFF\\x1B[2J\\x0A  rva 0x00002000", "name \"\xC3\xA4\\xC2\\x9B\\xFE\\x7F\\x0D\", pointer",
-			        "library: " + folder.string() + "/lib\\xFF\\x09.bin\n" } },
+			        "library: " + folder.string() + "/lib\\xFF\\x09.bin\n",
+			        "versionlib-1-10-31-0.bin, not lib\\xFF\\x09.bin\n" } },
 			{ { "--json", files[0], files[1] }, { "{\"name\":\".\\\\xFF\\\\x1B[2J\\\\x0A\",\"rva\":8192,",
 			                                        "\"name\":\"\xC3\xA4\\\\xC2\\\\x9B\\\\xFE\\\\x7F\\\\x0D\",",
 			                                        "\"path\":\"" + folder.string() + "/lib\\\\xFF\\\\x09.bin\"," } },
@@ -530,7 +626,7 @@ namespace
 		for (const auto& test : cases) {
 			SCOPED_TRACE(test.arguments.front());
 			const auto run = run_tool(folder, test.arguments);
-			EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+			EXPECT_EQ(run.exit_code, 1) << run.out << run.err;  // not the name the plugin loads
 			EXPECT_TRUE(printable(run.out)) << run.out;
 			for (const auto& part : test.parts) {
 				EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;

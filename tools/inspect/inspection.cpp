@@ -1,8 +1,10 @@
 #include "tools/inspect/inspection.h"
 
+#include "Plugin/shared/version_warning.h"
 #include "Plugin/src/plugin_info.h"
 #include "REL/address_library.h"
 #include "REL/version_text.h"
+#include "tools/inspect/shown_text.h"
 
 #include <fmt/format.h>
 
@@ -38,13 +40,39 @@ namespace inspect
 
 		Verdict bad_input(const fs::path& path, std::string_view why)
 		{
-			return { Verdict::Kind::bad_input, fmt::format("vantrel-inspect: {}: {}", report_path(path), why), {} };
+			return { Verdict::Kind::bad_input, fmt::format("vantrel-inspect: {}: {}", report_path(path), why), {}, {} };
 		}
 
 		Verdict stops(const std::string& report)
 		{
 			return { Verdict::Kind::stops,
-				fmt::format("{} would end the game with: {}", plugin_name(), headline(report)), report };
+				fmt::format("{} would end the game with: {}", plugin_name(), headline(report)), report, {} };
+		}
+
+		// The player's text, and why the file does not read where the text leaves it unsaid.
+		Verdict does_not_read(const LibraryReading& reading)
+		{
+			auto verdict = stops(*reading.report);
+			if (reading.why) {
+				verdict.line += fmt::format(" ({})", *reading.why);
+			}
+			return verdict;
+		}
+
+		// The plugin opens one name only, wherever a maintainer keeps the file.
+		std::optional<Verdict> misnamed(const Inspection& inspection)
+		{
+			const auto& game = inspection.game;
+			const auto name = REL::database::library_file_name(game.version, game.platform);
+			if (!inspection.library_given || is_plugin_library_name(inspection.library, name)) {
+				return std::nullopt;
+			}
+			const auto given = inspection.library.filename().u8string();
+			return Verdict { Verdict::Kind::stops,
+				fmt::format("{} would not load this library: for game version {} on {} it loads only {}, not {}",
+				    plugin_name(), game.version.string("."), REL::database::platform_name(game.platform), name,
+				    shown(std::string_view { reinterpret_cast<const char*>(given.data()), given.size() })),
+				{}, {} };
 		}
 	}
 
@@ -62,7 +90,8 @@ namespace inspect
 		result.library_given = library.has_value();
 		result.library = library.value_or(plugin_library(game, result.game.version, result.game.platform));
 		std::error_code error;
-		result.library_found = result.library_given || fs::is_regular_file(result.library, error);
+		// As the plugin, which opens whatever stands under the name.
+		result.library_found = result.library_given || fs::exists(result.library, error);
 		if (!result.library_found) {
 			result.verdict = stops(REL::database::missing_file_report(report_path(result.library)));
 			return result;
@@ -81,14 +110,18 @@ namespace inspect
 			mismatch = stops(REL::database::version_mismatch_report(reading.header.version));
 			mismatch->line += fmt::format(" (the game is {})", result.game.version.string("."));
 		}
+		const auto wrong_name = misnamed(result);
 		if (reading.report) {
-			result.verdict = mismatch.value_or(stops(*reading.report));
+			result.verdict = wrong_name.value_or(mismatch.value_or(does_not_read(reading)));
 			return result;
 		}
 
-		result.sites = inspect_sites(*result.game.image, reading.table, result.game.version);
-		if (mismatch) {
-			result.verdict = *mismatch;
+		// Without a row of its own, the game gets the made-for row and the version warning.
+		const auto* row = FindCallSites(result.game.version, result.game.platform);
+		result.sites = inspect_sites(*result.game.image, reading.table, row ? row->sites : kMadeForRow.sites,
+		    row ? Plugin::kGameVersion : result.game.version);
+		if (const auto first = wrong_name ? wrong_name : mismatch) {
+			result.verdict = *first;
 			return result;
 		}
 		for (const auto& site : result.sites) {
@@ -98,7 +131,11 @@ namespace inspect
 			}
 		}
 		result.verdict = { Verdict::Kind::patchable,
-			fmt::format("{} can patch all seven sites of this game", plugin_name()), {} };
+			fmt::format("{} can patch all seven sites of this game", plugin_name()), {}, {} };
+		if (!row) {
+			result.verdict.warning = VersionWarning(result.game.version);
+			result.verdict.line += fmt::format(", and warns: {}", *result.verdict.warning);
+		}
 		return result;
 	}
 

@@ -26,6 +26,7 @@ namespace inspect
 		Kind kind = Kind::bad_input;
 		std::string line;
 		std::optional<std::string> report;
+		std::optional<std::string> warning;  // what the plugin would warn while it patches
 	};
 
 	struct Inspection

@@ -1,113 +1,123 @@
 #include "tools/inspect/output.h"
 
-#include "tools/inspect/json_writer.h"
 #include "tools/inspect/shown_text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace inspect
 {
 	namespace
 	{
-		void game(JsonWriter& json, const Inspection& inspection)
+		// Keys stay in the order written: scripts and readers expect it.
+		using Json = nlohmann::ordered_json;
+
+		// Every text goes through shown() first, so the document holds no control
+		// character but the line breaks between a report's lines.
+		Json text_or_null(const std::optional<std::string>& text)
+		{
+			return text ? Json(shown_lines(*text)) : Json(nullptr);
+		}
+
+		Json game(const Inspection& inspection)
 		{
 			const auto& image = *inspection.game.image;
-			json.key("game").begin_object();
-			json.key("path").string(shown(report_path(inspection.game.path)));
-			json.key("product_version").string(shown(inspection.game.product_version));
-			json.key("platform").string(REL::database::platform_name(inspection.game.platform));
-			json.key("sections").begin_array();
+			Json sections = Json::array();
 			for (std::size_t i = 0; i < image.sections().size(); ++i) {
 				const auto& section = image.sections()[i];
-				json.begin_object();
-				json.key("name").string(shown(section_name(section)));
-				json.key("rva").number(section.virtual_address);
-				json.key("virtual_size").number(section.virtual_size);
-				json.key("file_offset").number(section.raw_offset);
-				json.key("file_size").number(section.raw_size);
 				const auto kind = i < REL::pe::kExaminedSections ? REL::segment_kind(section) : std::nullopt;
-				json.key("segment");
-				kind ? json.string(REL::segment_name(*kind)) : json.null();
-				json.end_object();
+				sections.push_back(Json {
+				    { "name", shown(section_name(section)) },
+				    { "rva", section.virtual_address },
+				    { "virtual_size", section.virtual_size },
+				    { "file_offset", section.raw_offset },
+				    { "file_size", section.raw_size },
+				    { "segment", kind ? Json(REL::segment_name(*kind)) : Json(nullptr) },
+				});
 			}
-			json.end_array();
-			json.key("code").begin_object();
-			json.key("rva").number(image.code().address);
-			json.key("size").number(image.code().size);
-			json.end_object();
-			json.end_object();
+			return {
+				{ "path", shown(report_path(inspection.game.path)) },
+				{ "product_version", shown(inspection.game.product_version) },
+				{ "platform", REL::database::platform_name(inspection.game.platform) },
+				{ "sections", std::move(sections) },
+				{ "code", { { "rva", image.code().address }, { "size", image.code().size } } },
+			};
 		}
 
-		void library(JsonWriter& json, const Inspection& inspection)
+		Json library(const Inspection& inspection)
 		{
-			json.key("library").begin_object();
-			json.key("path").string(shown(report_path(inspection.library)));
-			json.key("given").boolean(inspection.library_given);
-			json.key("found").boolean(inspection.library_found);
-			if (inspection.reading) {
-				const auto& reading = *inspection.reading;
-				if (reading.header_read) {
-					json.key("format").number(REL::database::kFormatVersion);
-					json.key("version").string(reading.header.version.string("."));
-					json.key("name").string(shown(reading.header.name));
-					json.key("pointer_size").number(static_cast<std::uint32_t>(reading.header.pointer_size));
-					json.key("count").number(reading.header.address_count);
-				}
-				json.key("decodes").boolean(!reading.report);
-				json.key("report");
-				reading.report ? json.string(shown_lines(*reading.report)) : json.null();
-				if (!reading.report) {
-					json.key("ids_in_order").boolean(reading.in_order);
-					json.key("decode_ms").decimal(reading.decode_ms);
-				}
+			Json json = {
+				{ "path", shown(report_path(inspection.library)) },
+				{ "given", inspection.library_given },
+				{ "found", inspection.library_found },
+			};
+			if (!inspection.reading) {
+				return json;
 			}
-			json.end_object();
+			const auto& reading = *inspection.reading;
+			if (reading.header_read) {
+				json["format"] = REL::database::kFormatVersion;
+				json["version"] = reading.header.version.string(".");
+				json["name"] = shown(reading.header.name);
+				json["pointer_size"] = static_cast<std::uint32_t>(reading.header.pointer_size);
+				json["count"] = reading.header.address_count;
+			}
+			json["decodes"] = !reading.report;
+			json["report"] = text_or_null(reading.report);
+			if (reading.report) {
+				json["why"] = text_or_null(reading.why);
+			} else {
+				json["ids_in_order"] = reading.in_order;
+				// To the microsecond: finer digits are noise.
+				json["decode_ms"] = std::round(reading.decode_ms * 1000) / 1000;
+			}
+			return json;
 		}
 
-		void site(JsonWriter& json, const SiteFinding& finding)
+		Json site(const SiteFinding& finding)
 		{
-			json.begin_object();
-			json.key("number").number(static_cast<std::uint64_t>(finding.number));
-			json.key("id").number(finding.site.id);
-			json.key("offset").number(finding.site.offset);
-			json.key("id_found").boolean(finding.id_found);
+			Json json = {
+				{ "number", finding.number },
+				{ "id", finding.site.id },
+				{ "offset", finding.site.offset },
+				{ "id_found", finding.id_found },
+			};
 			if (finding.id_found) {
-				json.key("rva").number(finding.rva);
-				json.key("file_offset");
-				finding.file_offset ? json.number(*finding.file_offset) : json.null();
-				json.key("bytes");
-				finding.bytes ? json.string(fmt::format("{:02X}", fmt::join(*finding.bytes, " "))) : json.null();
-				json.key("in_code").boolean(finding.in_code);
-				json.key("relative_call").boolean(finding.relative_call);
-				json.key("target_rva");
-				finding.relative_call ? json.number(finding.target_rva) : json.null();
+				json["rva"] = finding.rva;
+				json["file_offset"] = finding.file_offset ? Json(*finding.file_offset) : Json(nullptr);
+				json["bytes"] =
+				    finding.bytes ? Json(fmt::format("{:02X}", fmt::join(*finding.bytes, " "))) : Json(nullptr);
+				json["in_code"] = finding.in_code;
+				json["relative_call"] = finding.relative_call;
+				json["target_rva"] = finding.relative_call ? Json(finding.target_rva) : Json(nullptr);
 			}
-			json.end_object();
+			return json;
 		}
 	}
 
 	std::string json_output(const Inspection& inspection)
 	{
-		JsonWriter json;
-		json.begin_object();
+		Json json = Json::object();
 		if (inspection.game.read) {
-			game(json, inspection);
-			library(json, inspection);
-			json.key("sites").begin_array();
+			json["game"] = game(inspection);
+			json["library"] = library(inspection);
+			json["sites"] = Json::array();
 			for (const auto& finding : inspection.sites) {
-				site(json, finding);
+				json["sites"].push_back(site(finding));
 			}
-			json.end_array();
 		}
 		const auto& verdict = inspection.verdict;
-		json.key("verdict").begin_object();
-		json.key("exit_code").number(static_cast<std::uint64_t>(exit_code(verdict)));
-		json.key("text").string(shown(verdict.line));
-		json.key("report");
-		verdict.report ? json.string(shown_lines(*verdict.report)) : json.null();
-		json.end_object();
-		json.end_object();
-		return json.text() + '\n';
+		json["verdict"] = {
+			{ "exit_code", exit_code(verdict) },
+			{ "text", shown(verdict.line) },
+			{ "report", text_or_null(verdict.report) },
+		};
+		if (verdict.warning) {
+			json["verdict"]["warning"] = shown(*verdict.warning);
+		}
+		return json.dump() + '\n';
 	}
 }

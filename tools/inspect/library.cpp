@@ -1,5 +1,10 @@
 #include "tools/inspect/library.h"
 
+#include "tools/inspect/shown_text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -8,11 +13,53 @@ namespace inspect
 {
 	namespace fs = std::filesystem;
 
+	namespace
+	{
+		bool same_name_ignoring_case(std::string_view a, std::string_view b)
+		{
+			const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+			return std::ranges::equal(a, b, {}, lower, lower);
+		}
+
+		std::string file_name(const fs::path& path)
+		{
+			const auto text = path.filename().u8string();
+			return { text.begin(), text.end() };
+		}
+
+		std::string why(REL::database::Fault fault, const REL::database::header_t& header)
+		{
+			using REL::database::Fault;
+			switch (fault) {
+			case Fault::ends_in_header: return "the file is too short: it ends inside its header";
+			case Fault::negative_name_length: return "its header gives its name a negative length";
+			case Fault::no_records: return "its header counts no records";
+			case Fault::count_past_end:
+				return fmt::format("its header counts {} records, more than the file holds", header.address_count);
+			case Fault::ends_in_records: return "the file is too short: it ends inside its records";
+			case Fault::scaled_without_pointer_size:
+				return "a record scales its offset by the header's pointer size, which is 0";
+			case Fault::unknown_type: return "a record has an unknown type";
+			}
+			return "it stops for a reason the inspector does not know";
+		}
+	}
+
 	REL::database::Platform platform_next_to(const fs::path& game)
 	{
-		std::error_code error;
-		return REL::database::platform_for(
-		    fs::is_regular_file(game.parent_path() / REL::database::kSteamLibrary, error));
+		const auto folder = game.parent_path().empty() ? fs::path { "." } : game.parent_path();
+		bool steam = false;
+		for (const auto& entry : fs::directory_iterator { folder }) {
+			std::error_code error;
+			steam = steam || (same_name_ignoring_case(file_name(entry.path()), REL::database::kSteamLibrary) &&
+			                     entry.is_regular_file(error));
+		}
+		return REL::database::platform_for(steam);
+	}
+
+	bool is_plugin_library_name(const fs::path& library, const std::string& plugin_name)
+	{
+		return same_name_ignoring_case(file_name(library), plugin_name);
 	}
 
 	fs::path plugin_library(const fs::path& game, const REL::Version& version, REL::database::Platform platform)
@@ -25,7 +72,7 @@ namespace inspect
 		std::error_code error;
 		const auto absolute = fs::absolute(path, error);
 		const auto text = (error ? path : absolute).u8string();
-		return { text.begin(), text.end() };
+		return shown({ reinterpret_cast<const char*>(text.data()), text.size() });
 	}
 
 	Result<LibraryReading> read_library(
@@ -33,11 +80,15 @@ namespace inspect
 	{
 		namespace database = REL::database;
 		std::error_code error;
+		LibraryReading reading;
+		if (fs::is_directory(path, error)) {
+			reading.report = database::kOpenFailedReport;
+			return reading;
+		}
 		database::FileSource source;
 		if (!fs::is_regular_file(path, error) || !source.open(path).ok()) {
 			return fail("cannot be read");
 		}
-		LibraryReading reading;
 		const auto start = std::chrono::steady_clock::now();
 		database::istream_t in { source };
 		database::OwnedTable read;
@@ -47,6 +98,9 @@ namespace inspect
 		reading.header_read = read.header_read;
 		if (!result) {
 			reading.report = result.error().message;
+			if (read.fault) {
+				reading.why = why(*read.fault, read.header);
+			}
 			return reading;
 		}
 		reading.in_order = read.in_order;

@@ -11,9 +11,12 @@
 
 namespace inspect
 {
-	// Steam when steam_api64.dll stands next to the game, since a Steam build
-	// loads it and the plugin asks for that module.
+	// Steam when steam_api64.dll stands next to the game, in any letter case as
+	// Windows finds it, since a Steam build loads it and the plugin asks for that module.
 	REL::database::Platform platform_next_to(const std::filesystem::path& game);
+
+	// Whether the plugin would load a file of this name, for Windows in any letter case.
+	bool is_plugin_library_name(const std::filesystem::path& library, const std::string& plugin_name);
 
 	// The one file the plugin loads for the game: in Data/SFSE/Plugins next to
 	// it, named for its version and platform.
@@ -25,16 +28,19 @@ namespace inspect
 		REL::database::header_t header;
 		bool header_read = false;
 		std::optional<std::string> report;                  // what the plugin says when the file does not read
+		std::optional<std::string> why;                     // what the report leaves unsaid, where it does
 		bool in_order = false;                              // the records' ids ascend, so the plugin need not sort
 		double decode_ms = 0;                               // header, records and sort
 		std::vector<REL::database::id_offset_entry> table;  // sorted by id
 	};
 
-	// An Error when the file cannot be opened. The reports name the game's
-	// version and platform, as the plugin's do.
+	// An Error when the file cannot be opened; a folder in its place reads as
+	// the plugin's report. The reports name the game's version and platform, as the plugin's do.
 	Result<LibraryReading> read_library(
 	    const std::filesystem::path& path, const REL::Version& game, REL::database::Platform platform);
 
-	// The path as the plugin's report names it: absolute, in UTF-8.
+	// The path as the plugin's report names it: absolute, in UTF-8, with its
+	// control characters and bytes that are not UTF-8 shown as \xNN, so that it
+	// stays on its line in every report.
 	std::string report_path(const std::filesystem::path& path);
 }

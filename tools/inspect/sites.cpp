@@ -4,6 +4,8 @@
 #include "REL/address_library.h"
 #include "SFSE/branch_layout.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
 
 namespace inspect
@@ -41,16 +43,25 @@ namespace inspect
 				return finding;
 			}
 			finding.target_rva = SFSE::branch_target(finding.rva, call.displacement);
+			const auto& code = image.code();
+			finding.target_in_code =
+			    finding.target_rva >= code.address && finding.target_rva - code.address < code.size;
+			if (!finding.target_in_code) {
+				finding.report = fmt::format(
+				    "Patch site {}+{} does not hold a relative call into the game's code (its call leads to rva "
+				    "0x{:08X}); {}",
+				    site.id, site.offset, finding.target_rva, SiteAdvice(game));
+			}
 			return finding;
 		}
 	}
 
-	std::vector<SiteFinding> inspect_sites(
-	    const PeImage& image, std::span<const REL::database::id_offset_entry> table, const REL::Version& game)
+	std::vector<SiteFinding> inspect_sites(const PeImage& image, std::span<const REL::database::id_offset_entry> table,
+	    const CallSites& sites, const REL::Version& advice_version)
 	{
 		std::vector<SiteFinding> findings;
-		for (std::size_t i = 0; i < kMadeForRow.sites.size(); ++i) {
-			findings.push_back(inspect_site(image, table, game, static_cast<int>(i + 1), kMadeForRow.sites[i]));
+		for (std::size_t i = 0; i < sites.size(); ++i) {
+			findings.push_back(inspect_site(image, table, advice_version, static_cast<int>(i + 1), sites[i]));
 		}
 		return findings;
 	}

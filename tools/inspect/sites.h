@@ -24,12 +24,16 @@ namespace inspect
 		std::optional<std::array<std::uint8_t, 5>> bytes;  // as mapped, where all five lie in a section
 		bool in_code = false;
 		bool relative_call = false;
-		std::uint64_t target_rva = 0;       // where the call leads, for a relative call in the code
+		std::uint64_t target_rva = 0;  // where the call leads, for a relative call in the code
+		bool target_in_code = false;
 		std::optional<std::string> report;  // what the plugin would end the game with at this site
 	};
 
-	// The table is sorted by id, as the plugin's is.
-	// The game version picks the reports' advice.
-	std::vector<SiteFinding> inspect_sites(
-	    const PeImage& image, std::span<const REL::database::id_offset_entry> table, const REL::Version& game);
+	// The table is sorted by id, as the plugin's is. The sites are the row's for
+	// the game; the advice version picks the reports' advice.
+	// Stricter than the plugin, a call must lead into the game's code: in
+	// memory another plugin may have turned it to a stub of its own, in the
+	// file nothing has.
+	std::vector<SiteFinding> inspect_sites(const PeImage& image, std::span<const REL::database::id_offset_entry> table,
+	    const CallSites& sites, const REL::Version& advice_version);
 }

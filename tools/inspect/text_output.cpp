@@ -71,8 +71,12 @@ namespace inspect
 			} else if (reading.report == inspection.verdict.report) {
 				out += "  does not read: see the report below\n";
 			} else {
-				out += "  does not read; were its version the game's, the plugin would report:\n";
+				out += fmt::format("  does not read; {}, the plugin would report:\n",
+				    inspection.verdict.report ? "were its version the game's" : "named as the plugin loads it");
 				indented(out, *reading.report, "    ");
+			}
+			if (reading.why) {
+				out += fmt::format("  why: {}\n", *reading.why);
 			}
 		}
 
@@ -92,7 +96,8 @@ namespace inspect
 			} else if (!finding.relative_call) {
 				out += "  in the code, no relative call\n";
 			} else {
-				out += fmt::format("  relative call to rva 0x{:08X}\n", finding.target_rva);
+				out += fmt::format("  relative call to rva 0x{:08X}{}\n", finding.target_rva,
+				    finding.target_in_code ? "" : ", outside the executable code");
 			}
 		}
 	}
