@@ -86,14 +86,15 @@ namespace inspect
 			if (*count <= index) {
 				return DataDirectory {};
 			}
-			const auto entry = read<DataDirectory>(file, optional_header + kDirectories + index * sizeof(DataDirectory));
+			const auto entry =
+			    read<DataDirectory>(file, optional_header + kDirectories + index * sizeof(DataDirectory));
 			if (!entry) {
 				return fail(kEndsInHeaders);
 			}
 			return *entry;
 		};
-		for (const auto& [index, field] : { std::pair { kResourceDirectory, &resources_ },
-		         std::pair { kExceptionDirectory, &exceptions_ } }) {
+		for (const auto& [index, field] :
+		    { std::pair { kResourceDirectory, &resources_ }, std::pair { kExceptionDirectory, &exceptions_ } }) {
 			auto entry = directory(index);
 			if (!entry) {
 				return std::move(entry).error();

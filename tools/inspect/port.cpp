@@ -20,8 +20,10 @@ namespace inspect
 		{
 		public:
 			Side(const PortGame& game, std::string_view library) :
-				game_(game), library_(library), by_offset_(game.table.begin(), game.table.end()),
-				functions_(FunctionTable::read(game.image))
+			    game_(game),
+			    library_(library),
+			    by_offset_(game.table.begin(), game.table.end()),
+			    functions_(FunctionTable::read(game.image))
 			{
 				std::ranges::stable_sort(by_offset_, {}, &id_offset_entry::offset);
 			}
@@ -110,10 +112,11 @@ namespace inspect
 			}
 			const auto callee_ids = old_side.ids_at(*at->call_target);
 			if (callee_ids.size() != 1) {
-				site.reason = callee_ids.empty()
-				                  ? fmt::format("the callee at rva 0x{:08X} has no id in the old library", *at->call_target)
-				                  : fmt::format("the callee at rva 0x{:08X} has {} ids in the old library ({})",
-				                        *at->call_target, callee_ids.size(), fmt::join(callee_ids, ", "));
+				site.reason =
+				    callee_ids.empty()
+				        ? fmt::format("the callee at rva 0x{:08X} has no id in the old library", *at->call_target)
+				        : fmt::format("the callee at rva 0x{:08X} has {} ids in the old library ({})", *at->call_target,
+				              callee_ids.size(), fmt::join(callee_ids, ", "));
 				return;
 			}
 			site.callee = callee_ids.front();
@@ -180,16 +183,20 @@ namespace inspect
 		for (const auto& site : row.sites) {
 			sites.push_back(fmt::format("{{ {}, {} }}", site.id, site.offset));
 		}
-		const auto platform = !row.platform                                       ? "std::nullopt"
-		                      : *row.platform == REL::database::Platform::steam ? "REL::database::Platform::steam"
-		                                                                        : "REL::database::Platform::microsoft_store";
+		const auto platform = !row.platform ? "std::nullopt"
+		                      : *row.platform == REL::database::Platform::steam
+		                          ? "REL::database::Platform::steam"
+		                          : "REL::database::Platform::microsoft_store";
 		return fmt::format("{{ {{ {}, {}, {}, {} }}, {}, {{ {{ {} }} }} }},", row.game.major, row.game.minor,
 		    row.game.patch, row.game.build, platform, fmt::join(sites, ", "));
 	}
 
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
 	{
-		Port result { old_game.version, new_game.version, new_game.platform };
+		Port result;
+		result.from = old_game.version;
+		result.to = new_game.version;
+		result.platform = new_game.platform;
 		const auto* const row = FindCallSites(rows, old_game.version, old_game.platform);
 		if (!row) {
 			result.exit_code = 1;
@@ -222,9 +229,9 @@ namespace inspect
 		}
 		result.row = ported;
 		result.exit_code = 0;
-		result.verdict = fmt::format(
-		    "found all seven sites from {} in {}: add its row to kCallSites in Plugin/shared/call_sites.h",
-		    row_name(row->game, row->platform), target);
+		result.verdict =
+		    fmt::format("found all seven sites from {} in {}: add its row to kCallSites in Plugin/shared/call_sites.h",
+		        row_name(row->game, row->platform), target);
 		return result;
 	}
 }

@@ -40,12 +40,12 @@ namespace inspect
 				return bad(library, reading.error().message);
 			}
 			if (reading->report) {
-				return bad(library, "does not read: " + first_line(*reading->report));
+				return bad(library, "does not read: " + reading->why.value_or(first_line(*reading->report)));
 			}
 			if (reading->header.version != game.file.version) {
-				return bad(library, fmt::format("is the address library of {}, not of {}'s {}",
-				                        reading->header.version.string("."), report_path(exe),
-				                        game.file.version.string(".")));
+				return bad(
+				    library, fmt::format("is the address library of {}, not of {}'s {}",
+				                 reading->header.version.string("."), report_path(exe), game.file.version.string(".")));
 			}
 			game.library = std::move(reading).value();
 			return game;

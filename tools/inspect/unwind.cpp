@@ -50,18 +50,19 @@ namespace inspect
 			const auto version = std::to_integer<std::uint8_t>((*header)[0]) & 0x7;
 			const auto flags = std::to_integer<std::uint8_t>((*header)[0]) >> 3;
 			if (version != 1 && version != 2) {
-				return unreadable(fmt::format(
-				    "the entry at rva 0x{:08X} has unwind info of version {}", entry.begin, version));
+				return unreadable(
+				    fmt::format("the entry at rva 0x{:08X} has unwind info of version {}", entry.begin, version));
 			}
 			if (!(flags & kChainInfo)) {
 				return std::optional<std::uint32_t> {};
 			}
 			// The chained entry follows the unwind codes, whose count is rounded up to even.
 			const auto codes = (std::to_integer<std::uint32_t>((*header)[2]) + 1) & ~1U;
-			const auto parent = image.mapped(std::uint64_t { entry.unwind } + kUnwindHeaderSize + 2 * codes, kEntrySize);
+			const auto parent =
+			    image.mapped(std::uint64_t { entry.unwind } + kUnwindHeaderSize + 2 * codes, kEntrySize);
 			if (!parent) {
-				return unreadable(fmt::format(
-				    "the entry at rva 0x{:08X} has its chained entry outside the image", entry.begin));
+				return unreadable(
+				    fmt::format("the entry at rva 0x{:08X} has its chained entry outside the image", entry.begin));
 			}
 			return std::optional { runtime_function(*parent, 0).begin };
 		}
@@ -84,7 +85,8 @@ namespace inspect
 		for (std::size_t at = 0; at < bytes->size(); at += kEntrySize) {
 			const auto entry = runtime_function(*bytes, at);
 			if (entry.end <= entry.begin) {
-				return unreadable(fmt::format("the entry at rva 0x{:08X} ends at rva 0x{:08X}", entry.begin, entry.end));
+				return unreadable(
+				    fmt::format("the entry at rva 0x{:08X} ends at rva 0x{:08X}", entry.begin, entry.end));
 			}
 			if (!table.entries_.emplace(entry.begin, CodeRange { entry.begin, entry.end }).second) {
 				return unreadable(fmt::format("two entries begin at rva 0x{:08X}", entry.begin));
@@ -100,8 +102,9 @@ namespace inspect
 				continue;
 			}
 			if (!table.entries_.contains(**parent)) {
-				return unreadable(fmt::format(
-				    "the entry at rva 0x{:08X} is chained to rva 0x{:08X}, where no entry begins", entry.begin, **parent));
+				return unreadable(
+				    fmt::format("the entry at rva 0x{:08X} is chained to rva 0x{:08X}, where no entry begins",
+				        entry.begin, **parent));
 			}
 			table.chained_to_.emplace(**parent, entry.begin);
 		}
