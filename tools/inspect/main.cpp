@@ -38,22 +38,24 @@ namespace
 		    [](Char a, char b) { return a == static_cast<Char>(b); });
 	}
 
-	int port(bool json, const std::vector<std::filesystem::path>& files)
-	{
 #ifdef _WIN32
-		(void)json;
-		(void)files;
+	// Debian has no Windows build of the x86-64 decoder that the porter needs.
+	int port(bool, const std::vector<std::filesystem::path>&)
+	{
 		print(stderr, "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder\n");
 		return 2;
+	}
 #else
+	int port(bool json, const std::vector<std::filesystem::path>& files)
+	{
 		const auto found = inspect::port_files(files[0], files[1], files[2], files[3], kCallSites);
 		print(stdout, json ? inspect::port_json(found) : inspect::port_text(found));
 		if (found.exit_code == 2) {
 			print(stderr, inspect::shown(found.verdict) + '\n');
 		}
 		return found.exit_code;
-#endif
 	}
+#endif
 
 	template <class Char>
 	int run(int argc, Char** argv)
