@@ -1,4 +1,4 @@
-#include "tests/inspect/port_games.h"
+#include "tests/support/port_games.h"
 #include "tests/inspect/tool_run.h"
 #include "tests/support/test_files.h"
 

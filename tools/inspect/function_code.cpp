@@ -32,10 +32,11 @@ namespace inspect
 		}
 		std::vector<Instruction> instructions;
 		for (const auto& part : parts) {
-			const auto bytes = image.mapped(part.begin, part.end - part.begin);
+			const auto bytes = image.in_file(part.begin, part.end - part.begin);
 			if (!bytes) {
-				return fail(fmt::format(
-				    "the part at rva 0x{:08X} to 0x{:08X} is not in a section of the game", part.begin, part.end));
+				return fail(
+				    fmt::format("the part at rva 0x{:08X} to 0x{:08X} is not whole in the file's data of a section",
+				        part.begin, part.end));
 			}
 			for (std::size_t at = 0; at < bytes->size();) {
 				ZydisDecodedInstruction instruction;

@@ -158,4 +158,18 @@ namespace inspect
 		}
 		return bytes;
 	}
+
+	std::optional<std::span<const std::byte>> PeImage::in_file(std::uint64_t rva, std::uint64_t count) const
+	{
+		const auto section = section_of(rva, count);
+		if (!section) {
+			return std::nullopt;
+		}
+		const auto into = rva - section->virtual_address;
+		if (into > section->raw_size || section->raw_size - into < count) {
+			return std::nullopt;
+		}
+		// The constructor saw every section's file data lie in the file.
+		return std::span { file_ }.subspan(section->raw_offset + into, count);
+	}
 }

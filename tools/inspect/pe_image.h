@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,10 @@ namespace inspect
 		// The bytes at the RVA as mapped, zero past a section's file data; none
 		// unless they all lie in one section.
 		[[nodiscard]] std::optional<std::vector<std::byte>> mapped(std::uint64_t rva, std::size_t count) const;
+		// The bytes at the RVA where the file holds them, without copying; none
+		// unless they all lie in one section's file data, so that a hostile
+		// size costs no memory.
+		[[nodiscard]] std::optional<std::span<const std::byte>> in_file(std::uint64_t rva, std::uint64_t count) const;
 
 	private:
 		explicit PeImage(std::vector<std::byte> file) : file_(std::move(file)) {}

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -22,14 +21,14 @@ namespace inspect
 			std::uint32_t unwind;
 		};
 
-		std::uint32_t u32(const std::vector<std::byte>& bytes, std::size_t at)
+		std::uint32_t u32(std::span<const std::byte> bytes, std::size_t at)
 		{
 			std::uint32_t value;
 			std::memcpy(&value, bytes.data() + at, sizeof value);
 			return value;
 		}
 
-		RuntimeFunction runtime_function(const std::vector<std::byte>& bytes, std::size_t at)
+		RuntimeFunction runtime_function(std::span<const std::byte> bytes, std::size_t at)
 		{
 			return { u32(bytes, at), u32(bytes, at + 4), u32(bytes, at + 8) };
 		}
@@ -42,7 +41,7 @@ namespace inspect
 		// The begin of the entry this one is chained to, if it is.
 		Result<std::optional<std::uint32_t>> chained_parent(const PeImage& image, const RuntimeFunction& entry)
 		{
-			const auto header = image.mapped(entry.unwind, kUnwindHeaderSize);
+			const auto header = image.in_file(entry.unwind, kUnwindHeaderSize);
 			if (entry.unwind % 4 || !header) {
 				return unreadable(fmt::format(
 				    "the entry at rva 0x{:08X} has its unwind info at rva 0x{:08X}", entry.begin, entry.unwind));
@@ -59,10 +58,10 @@ namespace inspect
 			// The chained entry follows the unwind codes, whose count is rounded up to even.
 			const auto codes = (std::to_integer<std::uint32_t>((*header)[2]) + 1) & ~1U;
 			const auto parent =
-			    image.mapped(std::uint64_t { entry.unwind } + kUnwindHeaderSize + 2 * codes, kEntrySize);
+			    image.in_file(std::uint64_t { entry.unwind } + kUnwindHeaderSize + 2 * codes, kEntrySize);
 			if (!parent) {
-				return unreadable(
-				    fmt::format("the entry at rva 0x{:08X} has its chained entry outside the image", entry.begin));
+				return unreadable(fmt::format(
+				    "the entry at rva 0x{:08X} has its chained entry outside the file's data", entry.begin));
 			}
 			return std::optional { runtime_function(*parent, 0).begin };
 		}
@@ -74,10 +73,10 @@ namespace inspect
 		if (directory.size == 0) {
 			return unreadable("the game has no exception directory");
 		}
-		const auto bytes = image.mapped(directory.rva, directory.size);
+		const auto bytes = image.in_file(directory.rva, directory.size);
 		if (!bytes || directory.size % kEntrySize) {
 			return unreadable(fmt::format(
-			    "its exception directory (rva 0x{:08X}, size {}) does not lie whole in a section, as whole entries",
+			    "its exception directory (rva 0x{:08X}, size {}) is not whole entries in the file's data of a section",
 			    directory.rva, directory.size));
 		}
 		FunctionTable table;

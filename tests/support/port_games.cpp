@@ -1,4 +1,4 @@
-#include "tests/inspect/port_games.h"
+#include "tests/support/port_games.h"
 
 #include "Plugin/shared/call_sites.h"
 
