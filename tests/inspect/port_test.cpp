@@ -1,5 +1,5 @@
-#include "tests/support/port_games.h"
 #include "tests/inspect/tool_run.h"
+#include "tests/support/port_games.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +176,15 @@ namespace
 		        g.new_game.game.image.sections[0].data[g.new_game.function_rva[4] - pe_writer::section_rva(0)] = '\x06';
 		    },
 		    1, { "site 5  134324+569: no new offset: in the new game, an instruction does not decode at rva {fn 5}" },
+		    kOneMissing },
+		{ "no_unwind_entry_at_the_function_start", no_layout,
+		    [](Games& g) {
+		        std::ranges::find(g.new_game.game.entries, 139722, &addrlib_writer::Entry::id)->offset =
+		            port_games::kHelperRva;
+		    },
+		    1,
+		    { "site 4  139722+35: no new offset: in the new game, no unwind entry begins at the function's start (rva "
+		      "0x00001E00)" },
 		    kOneMissing },
 		{ "unwind_info_unreadable", no_layout,
 		    [](Games& g) { g.new_game.game.image.sections[port_games::kXdataSection].data[0] = '\x00'; }, 1,

@@ -15,8 +15,7 @@ namespace port_games
 		constexpr std::uint32_t kTextRva = pe_writer::section_rva(0);
 		constexpr std::uint32_t kXdataRva = pe_writer::section_rva(kXdataSection);
 		constexpr std::uint32_t kPdataRva = pe_writer::section_rva(2);
-		constexpr std::uint32_t kHelperRva = kTextRva + 0xE00;  // then the callees, up to the section's end
-		constexpr std::uint64_t kHelperId = 900000;
+		constexpr std::uint64_t kHelperId = 900000;  // the callees' ids follow it
 		constexpr char kNop = '\x90';
 		constexpr char kRet = '\xC3';
 		constexpr std::uint8_t kVersion1 = 1;

@@ -48,4 +48,6 @@ namespace port_games
 
 	// Where unwind info lies: the first function's at the section's start.
 	inline constexpr std::size_t kXdataSection = 1;
+	// The function every site's function calls first, a leaf with no unwind entry; the callees follow it.
+	inline constexpr std::uint32_t kHelperRva = pe_writer::section_rva(0) + 0xE00;
 }
