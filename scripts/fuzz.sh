@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# fuzz.sh [seconds] [addrlib|inspect|settings ...]: fuzzes the address library
-# reader, the inspector's readers of game files and the settings reader, or the
-# ones named, with libFuzzer (clang 16, ASan, UBSan) in build/fuzz, each starting
-# from its committed corpus for the given time; 600 s and all of them by default.
+# fuzz.sh [seconds] [addrlib|inspect|port|settings ...]: fuzzes the address
+# library reader, the inspector's readers of game files, the porter's readers of
+# unwind data and code and the settings reader, or the ones named, with
+# libFuzzer (clang 16, ASan, UBSan) in build/fuzz, each starting from its
+# committed corpus for the given time; 600 s and all of them by default.
 set -euo pipefail
 usage() {
-  echo "usage: fuzz.sh [seconds] [addrlib|inspect|settings ...]"
+  echo "usage: fuzz.sh [seconds] [addrlib|inspect|port|settings ...]"
   echo "Fuzzes the readers named (all by default) with libFuzzer in build/fuzz, each for the given seconds (600 by default)."
 }
 case "${1:-}" in
@@ -18,10 +19,10 @@ if [[ ${1:-} =~ ^[0-9]+$ ]]; then
   shift
 fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(addrlib inspect settings)
+[ ${#targets[@]} -gt 0 ] || targets=(addrlib inspect port settings)
 for target in "${targets[@]}"; do
   case "$target" in
-  addrlib | inspect | settings) ;;
+  addrlib | inspect | port | settings) ;;
   *) usage >&2; exit 2 ;;
   esac
 done

@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
   libspdlog-dev libfmt-dev libsimpleini-dev nlohmann-json3-dev googletest libgtest-dev
+  libzydis-dev libzycore-dev
   zip unzip
 )
 missing=()

@@ -1,56 +1,31 @@
 #include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
+#include "tests/inspect/tool_run.h"
 #include "tests/support/standin_like.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
-#include <sstream>
 
 namespace
 {
 	namespace fs = std::filesystem;
 	using addrlib_writer::Entry;
 	using standin_like::Game;
+	using tool_run::lines_of;
+	using tool_run::run_tool;
 
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
-	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n";
+	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
+	                           "       vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
 	constexpr auto kGivenName = "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr bool kSteam = true;
 	constexpr bool kStore = false;
-
-	struct Run
-	{
-		int exit_code;
-		std::string out;
-		std::string err;
-	};
-
-	std::string quoted(const std::string& text)
-	{
-		return "'" + text + "'";
-	}
-
-	Run run_tool(const fs::path& folder, const std::vector<std::string>& arguments)
-	{
-		auto command = quoted(VANTREL_INSPECT);
-		for (const auto& argument : arguments) {
-			command += ' ' + quoted(argument);
-		}
-		const auto out = folder / "stdout.txt";
-		const auto err = folder / "stderr.txt";
-		command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-		const int status = std::system(command.c_str());
-		return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_files::read_file(out), test_files::read_file(err) };
-	}
 
 	std::string library_bytes(const Game& game, addrlib_writer::Header header = {})
 	{
@@ -125,16 +100,6 @@ namespace
 			text.replace(at, 5, folder.string());
 		}
 		return text;
-	}
-
-	std::vector<std::string> lines_of(const std::string& text)
-	{
-		std::vector<std::string> lines;
-		std::istringstream stream { text };
-		for (std::string line; std::getline(stream, line);) {
-			lines.push_back(line);
-		}
-		return lines;
 	}
 
 	const std::string kLocate =
@@ -496,6 +461,11 @@ namespace
 		{ "three_files",
 		    [](const fs::path&) {
 		        return std::vector<std::string> { "a", "b", "c" };
+		    },
+		    2, {}, "", kUsage },
+		{ "port_with_three_files",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "a", "b", "c" };
 		    },
 		    2, {}, "", kUsage },
 		{ "unknown_option",

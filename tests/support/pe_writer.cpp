@@ -131,6 +131,10 @@ namespace pe_writer
 			put(out, optional + directories + 4 + 2 * 8, section_rva(sections.size() - 1));
 			put(out, optional + directories + 8 + 2 * 8, static_cast<std::uint32_t>(sections.back().data.size()));
 		}
+		if (image.exceptions) {
+			put(out, optional + directories + 4 + 3 * 8, image.exceptions->rva);
+			put(out, optional + directories + 8 + 3 * 8, image.exceptions->size);
+		}
 
 		std::uint32_t raw = kHeadersSize;
 		for (std::size_t i = 0; i < sections.size(); ++i) {

@@ -28,11 +28,18 @@ namespace pe_writer
 		std::string string_table = "040904B0";  // language and code page of the table that holds it
 	};
 
+	struct DataDirectory
+	{
+		std::uint32_t rva;
+		std::uint32_t size;
+	};
+
 	struct Image
 	{
 		bool pe32 = false;  // a 32-bit file
 		std::vector<Section> sections;
-		std::optional<VersionResource> version;  // placed in a .rsrc section after the others
+		std::optional<VersionResource> version;   // placed in a .rsrc section after the others
+		std::optional<DataDirectory> exceptions;  // the function table, .pdata's entries
 	};
 
 	// Section i lies at RVA 0x1000 * (i + 1), each taking one page of the address space.

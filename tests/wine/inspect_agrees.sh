@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # inspect_agrees.sh HOME BIN NATIVE WORK LIBRARY: the Windows inspector under Wine says
 # what the native one says about the stand-in game, with its address library,
-# with a broken site and without a version resource. Paths are compared with
-# Wine's Z: drive mapped back, and the decode time is left out. The README's
-# sample output must be this run's. LIBRARY is the Steam file name of the
-# made-for game's address library. Without the native inspector the test is
-# skipped (exit 77), saying how to get it.
+# with a broken site and without a version resource, and refuses --port. Paths
+# are compared with Wine's Z: drive mapped back, and the decode time is left
+# out. The README's sample output must be this run's. LIBRARY is the Steam file
+# name of the made-for game's address library. Without the native inspector
+# the test is skipped (exit 77), saying how to get it.
 set -euo pipefail
 home=$(realpath -m "$1") bin=$2 native=$3 work=$4 library=$5
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
@@ -85,4 +85,14 @@ grep -q 'would end the game with: Patch site 139689+679 does not hold a relative
   { echo "the broken site is not the verdict"; failures=$((failures + 1)); }
 
 agree 2 StarfieldNoVersion.exe
+
+# The porter needs a decoder the Windows build lacks, so it is refused there in one line, not compared.
+port_exit=0
+"$scripts/wine-run.sh" "$home" vantrel-inspect.exe --port Starfield.exe a.bin Starfield.exe b.bin >port.out 2>port.err ||
+  port_exit=$?
+if [[ $port_exit != 2 || -s port.out ||
+  $(tr -d '\r' <port.err) != "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder" ]]; then
+  echo "--port in the Windows build: exit $port_exit, output: $(cat port.out port.err)"
+  failures=$((failures + 1))
+fi
 exit $((failures > 0))

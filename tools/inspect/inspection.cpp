@@ -5,13 +5,10 @@
 #include "REL/address_library.h"
 #include "REL/version_text.h"
 #include "tools/inspect/shown_text.h"
-#include "tools/inspect/version_resource.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -24,16 +21,6 @@ namespace inspect
 		std::string plugin_name()
 		{
 			return fmt::format("{} {}", Plugin::kName, Plugin::kRelease);
-		}
-
-		std::string utf8(std::u16string_view text)
-		{
-			std::string out;
-			for (const auto unit : text) {
-				// A version is ASCII; anything else is shown, not decoded.
-				out += unit < 0x80 ? static_cast<char>(unit) : '?';
-			}
-			return out;
 		}
 
 		// A report of two lines reads whole on one; of a longer one, its first line.
@@ -86,43 +73,6 @@ namespace inspect
 				    plugin_name(), game.version.string("."), REL::database::platform_name(game.platform), name,
 				    shown(std::string_view { reinterpret_cast<const char*>(given.data()), given.size() })),
 				{}, {} };
-		}
-
-		Result<void> read_game(GameFile& game)
-		{
-			std::ifstream file { game.path, std::ios::binary };
-			std::error_code error;
-			if (!file || !fs::is_regular_file(game.path, error)) {
-				return fail("cannot be read");
-			}
-			const std::vector<char> text { std::istreambuf_iterator<char> { file }, {} };
-			if (file.bad()) {
-				return fail("cannot be read");
-			}
-			std::vector<std::byte> bytes(text.size());
-			std::ranges::transform(text, bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
-			auto image = PeImage::parse(std::move(bytes));
-			if (!image) {
-				return std::move(image).error();
-			}
-			game.image.emplace(std::move(image).value());
-
-			const auto resource = read_version_resource(*game.image);
-			if (!resource.present) {
-				return fail("has no version resource");
-			}
-			if (!resource.product_version) {
-				return fail("its version resource has no US English ProductVersion");
-			}
-			game.product_version = utf8(*resource.product_version);
-			const std::wstring wide { resource.product_version->begin(), resource.product_version->end() };
-			const auto version = REL::parse_version_text(wide);
-			if (!version) {
-				return fail(fmt::format("its ProductVersion \"{}\" is not a version", game.product_version));
-			}
-			game.version = *version;
-			game.read = true;
-			return {};
 		}
 	}
 

@@ -3,8 +3,8 @@
 // order the plugin meets it, and the verdict.
 #include "REL/address_library.h"
 #include "REL/version.h"
+#include "tools/inspect/game_file.h"
 #include "tools/inspect/library.h"
-#include "tools/inspect/pe_image.h"
 #include "tools/inspect/sites.h"
 
 #include <cstddef>
@@ -15,16 +15,6 @@
 
 namespace inspect
 {
-	struct GameFile
-	{
-		std::filesystem::path path;
-		std::optional<PeImage> image;
-		bool read = false;            // image and version both known
-		std::string product_version;  // as the resource holds it, in UTF-8
-		REL::Version version;
-		REL::database::Platform platform {};  // as the plugin would see it in the game's folder
-	};
-
 	struct Verdict
 	{
 		enum class Kind

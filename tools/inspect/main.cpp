@@ -3,9 +3,16 @@
 // Exit code 0: every site can be patched; 1: the plugin would stop, and the
 // last line says why; 2: an input could not be read, and the error stream says
 // which and why in one line.
+// vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin: the call
+// sites of OLD's row found in NEW, and NEW's row. Exit code 0: all seven found;
+// 1: not all, or OLD has no row; 2: an input could not be read, as above.
 #include "tools/inspect/inspection.h"
 #include "tools/inspect/output.h"
 #include "tools/inspect/shown_text.h"
+#ifndef _WIN32
+#include "tools/inspect/port.h"
+#include "tools/inspect/port_output.h"
+#endif
 
 #include <cstdio>
 #include <exception>
@@ -16,7 +23,8 @@
 
 namespace
 {
-	constexpr std::string_view kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]";
+	constexpr std::string_view kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
+	                                    "       vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin";
 
 	void print(std::FILE* stream, std::string_view text)
 	{
@@ -30,25 +38,50 @@ namespace
 		    [](Char a, char b) { return a == static_cast<Char>(b); });
 	}
 
+#ifdef _WIN32
+	// Debian has no Windows build of the x86-64 decoder that the porter needs.
+	int port(bool, const std::vector<std::filesystem::path>&)
+	{
+		print(stderr, "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder\n");
+		return 2;
+	}
+#else
+	int port(bool json, const std::vector<std::filesystem::path>& files)
+	{
+		const auto found = inspect::port_files(files[0], files[1], files[2], files[3], kCallSites);
+		print(stdout, json ? inspect::port_json(found) : inspect::port_text(found));
+		if (found.exit_code == 2) {
+			print(stderr, inspect::shown(found.verdict) + '\n');
+		}
+		return found.exit_code;
+	}
+#endif
+
 	template <class Char>
 	int run(int argc, Char** argv)
 	{
 		bool json = false;
+		bool porting = false;
 		std::vector<std::filesystem::path> files;
 		for (int i = 1; i < argc; ++i) {
 			const std::basic_string_view<Char> argument { argv[i] };
 			if (is(argument, "--json")) {
 				json = true;
-			} else if (argument.starts_with(static_cast<Char>('-')) || files.size() == 2) {
+			} else if (is(argument, "--port")) {
+				porting = true;
+			} else if (argument.starts_with(static_cast<Char>('-')) || files.size() == 4) {
 				print(stderr, std::string { kUsage } + '\n');
 				return 2;
 			} else {
 				files.emplace_back(argument);
 			}
 		}
-		if (files.empty()) {
+		if (porting ? files.size() != 4 : files.empty() || files.size() > 2) {
 			print(stderr, std::string { kUsage } + '\n');
 			return 2;
+		}
+		if (porting) {
+			return port(json, files);
 		}
 		const auto library = files.size() == 2 ? std::optional { files[1] } : std::nullopt;
 		const auto inspection = inspect::inspect(files[0], library);

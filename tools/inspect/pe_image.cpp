@@ -18,6 +18,7 @@ namespace inspect
 		constexpr std::size_t kDirectoryCountField = 108;
 		constexpr std::size_t kDirectories = 112;
 		constexpr std::size_t kResourceDirectory = 2;
+		constexpr std::size_t kExceptionDirectory = 3;
 
 		template <class T>
 		std::optional<T> read(std::span<const std::byte> file, std::uint64_t at)
@@ -74,19 +75,31 @@ namespace inspect
 			return fail("not an x86-64 PE file");
 		}
 
-		if (headers->optional_header_size >= kDirectories + (kResourceDirectory + 1) * sizeof(DataDirectory)) {
+		const auto directory = [&](std::size_t index) -> Result<DataDirectory> {
+			if (headers->optional_header_size < kDirectories + (index + 1) * sizeof(DataDirectory)) {
+				return DataDirectory {};
+			}
 			const auto count = read<std::uint32_t>(file, optional_header + kDirectoryCountField);
 			if (!count) {
 				return fail(kEndsInHeaders);
 			}
-			if (*count > kResourceDirectory) {
-				const auto resources = read<DataDirectory>(
-				    file, optional_header + kDirectories + kResourceDirectory * sizeof(DataDirectory));
-				if (!resources) {
-					return fail(kEndsInHeaders);
-				}
-				resources_ = *resources;
+			if (*count <= index) {
+				return DataDirectory {};
 			}
+			const auto entry =
+			    read<DataDirectory>(file, optional_header + kDirectories + index * sizeof(DataDirectory));
+			if (!entry) {
+				return fail(kEndsInHeaders);
+			}
+			return *entry;
+		};
+		for (const auto& [index, field] :
+		    { std::pair { kResourceDirectory, &resources_ }, std::pair { kExceptionDirectory, &exceptions_ } }) {
+			auto entry = directory(index);
+			if (!entry) {
+				return std::move(entry).error();
+			}
+			*field = *entry;
 		}
 
 		const auto first_section = optional_header + headers->optional_header_size;
@@ -144,5 +157,19 @@ namespace inspect
 			    file_.begin() + static_cast<std::ptrdiff_t>(section->raw_offset + into), available, bytes.begin());
 		}
 		return bytes;
+	}
+
+	std::optional<std::span<const std::byte>> PeImage::in_file(std::uint64_t rva, std::uint64_t count) const
+	{
+		const auto section = section_of(rva, count);
+		if (!section) {
+			return std::nullopt;
+		}
+		const auto into = rva - section->virtual_address;
+		if (into > section->raw_size || section->raw_size - into < count) {
+			return std::nullopt;
+		}
+		// The constructor saw every section's file data lie in the file.
+		return std::span { file_ }.subspan(section->raw_offset + into, count);
 	}
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -33,12 +34,18 @@ namespace inspect
 			return segments_[static_cast<std::size_t>(REL::SegmentKind::text_exec)];
 		}
 		[[nodiscard]] DataDirectory resources() const noexcept { return resources_; }
+		// The function table of x64 unwinding, .pdata's RUNTIME_FUNCTION entries.
+		[[nodiscard]] DataDirectory exceptions() const noexcept { return exceptions_; }
 
 		// Where the file holds the byte at the RVA, if it does.
 		[[nodiscard]] std::optional<std::uint64_t> file_offset(std::uint64_t rva) const;
 		// The bytes at the RVA as mapped, zero past a section's file data; none
 		// unless they all lie in one section.
 		[[nodiscard]] std::optional<std::vector<std::byte>> mapped(std::uint64_t rva, std::size_t count) const;
+		// The bytes at the RVA where the file holds them, without copying; none
+		// unless they all lie in one section's file data, so that a hostile
+		// size costs no memory.
+		[[nodiscard]] std::optional<std::span<const std::byte>> in_file(std::uint64_t rva, std::uint64_t count) const;
 
 	private:
 		explicit PeImage(std::vector<std::byte> file) : file_(std::move(file)) {}
@@ -49,5 +56,6 @@ namespace inspect
 		std::vector<REL::pe::SectionHeader> sections_;
 		REL::Segments segments_ {};
 		DataDirectory resources_ {};
+		DataDirectory exceptions_ {};
 	};
 }

@@ -1,0 +1,116 @@
+// Fuzz target for the porter's readers of a new game: its exception directory,
+// unwind info and code, against the made-for game written with unwind data.
+// Every site gets an offset or a reason, never both; an offset holds a plain
+// call to the callee's new address; both outputs are UTF-8 with no control
+// character but the line breaks of the text.
+#include "Plugin/shared/call_sites.h"
+#include "support/utf8.h"
+#include "tests/support/port_games.h"
+#include "tools/inspect/port.h"
+#include "tools/inspect/port_output.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+	using REL::database::id_offset_entry;
+
+	void require(bool condition)
+	{
+		if (!condition) {
+			std::abort();
+		}
+	}
+
+	bool printable(std::string_view text)
+	{
+		for (std::size_t at = 0; at < text.size();) {
+			const auto length = utf8_length(text.substr(at));
+			const auto lead = static_cast<unsigned char>(text[at]);
+			if (!length || (lead < 0x20 && lead != '\n') || lead == 0x7F) {
+				return false;
+			}
+			at += *length;
+		}
+		return true;
+	}
+
+	std::vector<std::byte> bytes_of(std::string_view text)
+	{
+		std::vector<std::byte> bytes(text.size());
+		std::ranges::transform(text, bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+		return bytes;
+	}
+
+	std::vector<id_offset_entry> table(const port_games::Built& built)
+	{
+		std::vector<id_offset_entry> table;
+		for (const auto& entry : built.game.entries) {
+			table.push_back({ entry.id, entry.offset });
+		}
+		std::ranges::sort(table, {}, &id_offset_entry::id);
+		return table;
+	}
+
+	struct Fixed
+	{
+		inspect::PeImage old_image;
+		std::vector<id_offset_entry> old_table;
+		std::vector<id_offset_entry> new_table;  // ids where the moved game has them
+	};
+
+	const Fixed& fixed()
+	{
+		static const Fixed games = [] {
+			const auto old_game = port_games::build(port_games::made_for());
+			auto image = inspect::PeImage::parse(bytes_of(pe_writer::file_bytes(old_game.game.image)));
+			require(static_cast<bool>(image));
+			return Fixed { std::move(image).value(), table(old_game), table(port_games::build(port_games::moved())) };
+		}();
+		return games;
+	}
+
+	std::optional<std::uint64_t> offset_of(const std::vector<id_offset_entry>& table, std::uint64_t id)
+	{
+		const auto found = std::ranges::find(table, id, &id_offset_entry::id);
+		return found == table.end() ? std::nullopt : std::optional { found->offset };
+	}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+	const auto& games = fixed();
+	const auto image = inspect::PeImage::parse(bytes_of({ reinterpret_cast<const char*>(data), size }));
+	if (!image) {
+		return 0;
+	}
+	const inspect::PortGame old_game { games.old_image, { 1, 10, 31, 0 }, REL::database::Platform::steam,
+		games.old_table };
+	const inspect::PortGame new_game { *image, { 1, 10, 99, 0 }, REL::database::Platform::steam, games.new_table };
+	const auto port = inspect::port(old_game, new_game, kCallSites);
+	require(port.exit_code == 0 || port.exit_code == 1);
+	require(port.sites.size() == 7);
+	require(port.row.has_value() == (port.exit_code == 0));
+	for (const auto& site : port.sites) {
+		require(site.offset.has_value() != site.reason.has_value());
+		if (!site.offset) {
+			continue;
+		}
+		require(site.callee && site.call >= 1 && site.call <= site.calls);
+		const auto start = *offset_of(games.new_table, site.old_site.id);
+		const auto call = image->mapped(start + *site.offset, 5);
+		require(call && std::to_integer<std::uint8_t>((*call)[0]) == 0xE8);
+		std::int32_t displacement;
+		std::memcpy(&displacement, call->data() + 1, sizeof displacement);
+		require(start + *site.offset + 5 + static_cast<std::int64_t>(displacement) ==
+		        *offset_of(games.new_table, *site.callee));
+	}
+	const auto json = inspect::port_json(port);
+	require(printable(inspect::port_text(port)) && printable(json));
+	require(json.find('\n') == json.size() - 1);
+	return 0;
+}

@@ -1,0 +1,353 @@
+#include "tests/inspect/tool_run.h"
+#include "tests/support/port_games.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <regex>
+
+namespace
+{
+	namespace fs = std::filesystem;
+	using port_games::Built;
+	using port_games::Spec;
+	using tool_run::lines_of;
+	using tool_run::run_tool;
+
+	struct Games
+	{
+		Built old_game;
+		Built new_game;
+		bool new_on_steam = true;
+	};
+
+	std::string library(const Built& built, const Spec& spec)
+	{
+		addrlib_writer::Header header;
+		header.version = spec.version;
+		return addrlib_writer::file_bytes(header, built.game.entries);
+	}
+
+	// Each game in a folder of its own, its library beside it; the arguments for --port.
+	std::vector<std::string> place(
+	    const fs::path& folder, const Games& games, const std::string& old_library, const std::string& new_library)
+	{
+		const auto old_dir = folder / "old";
+		const auto new_dir = folder / "new";
+		test_files::write_file(old_dir / "Starfield.exe", pe_writer::file_bytes(games.old_game.game.image));
+		test_files::write_file(old_dir / "steam_api64.dll", "MZ");
+		test_files::write_file(old_dir / "old.bin", old_library);
+		test_files::write_file(new_dir / "Starfield.exe", pe_writer::file_bytes(games.new_game.game.image));
+		if (games.new_on_steam) {
+			test_files::write_file(new_dir / "steam_api64.dll", "MZ");
+		}
+		test_files::write_file(new_dir / "new.bin", new_library);
+		return { "--port", (old_dir / "Starfield.exe").string(), (old_dir / "old.bin").string(),
+			(new_dir / "Starfield.exe").string(), (new_dir / "new.bin").string() };
+	}
+
+	struct Case
+	{
+		std::string name;
+		std::function<void(Spec& old_spec, Spec& new_spec)> layout;
+		std::function<void(Games&)> change;
+		int exit_code;
+		std::vector<std::string> lines;  // whole lines; {offset N}, {site N} and {fn N} are the new game's
+		std::string last;
+	};
+
+	void PrintTo(const Case& c, std::ostream* os)
+	{
+		*os << c.name;
+	}
+
+	// The new game's offset of site N, or the RVA of its site or function.
+	std::string expand(const std::string& text, const Built& new_game)
+	{
+		static const std::regex kToken { R"(\{(offset|site|fn) ([1-7])\})" };
+		std::string out;
+		auto from = text.cbegin();
+		for (std::sregex_iterator token { text.begin(), text.end(), kToken }, end; token != end; ++token) {
+			const auto& match = *token;
+			out.append(from, match[0].first);
+			const auto i = static_cast<std::size_t>(std::stoi(match[2]) - 1);
+			const auto site = new_game.site_rva[i];
+			const auto function = new_game.function_rva[i];
+			out += match[1] == "offset" ? std::to_string(site - function)
+			       : match[1] == "site" ? fmt::format("0x{:08X}", site)
+			                            : fmt::format("0x{:08X}", function);
+			from = match[0].second;
+		}
+		return out.append(from, text.cend());
+	}
+
+	void no_layout(Spec&, Spec&) {}
+	void no_change(Games&) {}
+
+	void erase_id(Built& built, std::uint64_t id)
+	{
+		std::erase_if(built.game.entries, [&](const addrlib_writer::Entry& entry) { return entry.id == id; });
+	}
+
+	const std::string kOneMissing = "no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset";
+	const std::string kAllFound = "found all seven sites from 1.10.31.0 (both platforms) in 1.10.99.0 (Steam): add "
+	                              "its row to kCallSites in Plugin/shared/call_sites.h";
+
+	const Case kCases[] = {
+		{ "shifted_calls_and_moved_callees", no_layout, no_change, 0,
+		    { "site 1  130787+130 -> 130787+137  (callee 900001, call 1 of 1)",
+		        "site 2  139670+812 -> 139670+826  (callee 900002, call 1 of 1)",
+		        "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)",
+		        "site 4  139722+35 -> 139722+63  (callee 900004, call 1 of 1)",
+		        "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)",
+		        "site 6  134326+331 -> 134326+373  (callee 900006, call 1 of 1)",
+		        "site 7  211739+370 -> 211739+419  (callee 900007, call 1 of 1)",
+		        "{ { 1, 10, 99, 0 }, REL::database::Platform::steam, { { { 130787, 137 }, { 139670, 826 }, { 139689, "
+		        "700 }, { 139722, 63 }, { 134324, 604 }, { 134326, 373 }, { 211739, 419 } } } }," },
+		    kAllFound },
+		{ "to_microsoft_store", no_layout, [](Games& g) { g.new_on_steam = false; }, 0,
+		    { "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137 }, { 139670, 826 }, { "
+		      "139689, 700 }, { 139722, 63 }, { 134324, 604 }, { 134326, 373 }, { 211739, 419 } } } }," },
+		    "found all seven sites from 1.10.31.0 (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
+		    "kCallSites in Plugin/shared/call_sites.h" },
+		{ "callee_called_several_times",
+		    [](Spec& o, Spec& n) {
+		        for (auto* spec : { &o, &n }) {
+			        spec->sites[2].before = 1;
+			        spec->sites[2].after = 1;
+		        }
+		    },
+		    no_change, 0, { "site 3  139689+679 -> 139689+700  (callee 900003, by order, call 2 of 3)" }, kAllFound },
+		{ "count_changed", [](Spec&, Spec& n) { n.sites[3].after = 1; }, no_change, 1,
+		    { "site 4  139722+35: no new offset: the calls to callee 900004 went from 1 to 2",
+		        "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)" },
+		    kOneMissing },
+		{ "no_call_left", [](Spec&, Spec& n) { n.sites[4].call = false; }, no_change, 1,
+		    { "site 5  134324+569: no new offset: no call to callee 900005 is left" }, kOneMissing },
+		{ "id_gone", no_layout, [](Games& g) { erase_id(g.new_game, 134326); }, 1,
+		    { "site 6  134326+331: no new offset: id 134326 is gone from the new library" }, kOneMissing },
+		{ "callee_id_gone", no_layout, [](Games& g) { erase_id(g.new_game, port_games::callee_id(1)); }, 1,
+		    { "site 1  130787+130: no new offset: the callee's id 900001 is gone from the new library" }, kOneMissing },
+		{ "callee_without_an_id", no_layout, [](Games& g) { erase_id(g.old_game, port_games::callee_id(7)); }, 1,
+		    { "site 7  211739+370: no new offset: the callee at rva 0x00001E70 has no id in the old library" },
+		    kOneMissing },
+		{ "callee_with_two_ids", no_layout,
+		    [](Games& g) {
+		        g.old_game.game.entries.push_back({ 900099, g.old_game.callee_rva[6] });
+		    },
+		    1,
+		    { "site 7  211739+370: no new offset: the callee at rva 0x00001E70 has 2 ids in the old library (900007, "
+		      "900099)" },
+		    kOneMissing },
+		{ "decoy_immediate_that_reads_as_a_call",
+		    [](Spec& o, Spec& n) {
+		        o.sites[1].decoy = true;
+		        n.sites[1].decoy = true;
+		    },
+		    no_change, 0, { "site 2  139670+812 -> 139670+826  (callee 900002, call 1 of 1)" }, kAllFound },
+		{ "site_in_chained_cold_part",
+		    [](Spec& o, Spec& n) {
+		        n.sites[3] = { .offset = 9, .cold_parts = 2 };
+		        o.sites[5].before = 1;
+		        n.sites[5] = { .offset = 4, .before = 1, .cold_parts = 1 };
+		    },
+		    no_change, 0,
+		    { "site 4  139722+35 -> 139722+{offset 4}  (callee 900004, call 1 of 1)",
+		        "site 6  134326+331 -> 134326+{offset 6}  (callee 900006, by order, call 2 of 2)" },
+		    kAllFound },
+		{ "cold_part_before_the_function",
+		    [](Spec&, Spec& n) {
+		        n.cold_first = true;
+		        n.sites[0] = { .offset = 5, .cold_parts = 1 };
+		    },
+		    no_change, 1,
+		    { "site 1  130787+130: no new offset: the new site (rva {site 1}) lies before the function's start" },
+		    kOneMissing },
+		{ "old_site_inside_an_instruction", [](Spec& o, Spec&) { o.sites[1].offset = 811; }, no_change, 1,
+		    { "site 2  139670+812: no new offset: the old site is not on an instruction boundary" }, kOneMissing },
+		{ "old_site_without_a_call", [](Spec& o, Spec&) { o.sites[6].call = false; }, no_change, 1,
+		    { "site 7  211739+370: no new offset: the old site holds no relative call" }, kOneMissing },
+		{ "instruction_that_does_not_decode", no_layout,
+		    [](Games& g) {
+		        // 06 is push es, which 64-bit code does not have.
+		        g.new_game.game.image.sections[0].data[g.new_game.function_rva[4] - pe_writer::section_rva(0)] = '\x06';
+		    },
+		    1, { "site 5  134324+569: no new offset: in the new game, an instruction does not decode at rva {fn 5}" },
+		    kOneMissing },
+		{ "no_unwind_entry_at_the_function_start", no_layout,
+		    [](Games& g) {
+		        std::ranges::find(g.new_game.game.entries, 139722, &addrlib_writer::Entry::id)->offset =
+		            port_games::kHelperRva;
+		    },
+		    1,
+		    { "site 4  139722+35: no new offset: in the new game, no unwind entry begins at the function's start (rva "
+		      "0x00001E00)" },
+		    kOneMissing },
+		{ "unwind_info_unreadable", no_layout,
+		    [](Games& g) { g.new_game.game.image.sections[port_games::kXdataSection].data[0] = '\x00'; }, 1,
+		    { "site 1  130787+130: no new offset: in the new game, the unwind data cannot be read: the entry at rva "
+		      "{fn 1} has unwind info of version 0",
+		        "site 7  211739+370: no new offset: in the new game, the unwind data cannot be read: the entry at rva "
+		        "{fn 1} has unwind info of version 0" },
+		    "no row for 1.10.99.0 (Steam): 7 of the seven sites have no new offset" },
+		{ "no_row_for_the_old_game",
+		    [](Spec& o, Spec&) {
+		        o.version = { 1, 10, 32, 0 };
+		    },
+		    no_change, 1, {}, "no row for 1.10.32.0 (Steam) in kCallSites; its rows: 1.10.31.0 (both platforms)" },
+	};
+
+	class PortCases : public testing::TestWithParam<Case>
+	{
+	};
+
+	TEST_P(PortCases, SiteLinesRowAndVerdict)
+	{
+		const auto& c = GetParam();
+		auto old_spec = port_games::made_for();
+		auto new_spec = port_games::moved();
+		c.layout(old_spec, new_spec);
+		Games games { port_games::build(old_spec), port_games::build(new_spec) };
+		c.change(games);
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto run = run_tool(
+		    folder, place(folder, games, library(games.old_game, old_spec), library(games.new_game, new_spec)));
+		EXPECT_EQ(run.exit_code, c.exit_code);
+		EXPECT_EQ(run.err, "");
+		const auto lines = lines_of(run.out);
+		for (const auto& wanted : c.lines) {
+			const auto line = expand(wanted, games.new_game);
+			EXPECT_NE(std::ranges::find(lines, line), lines.end()) << "no line: " << line << "\n" << run.out;
+		}
+		EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << run.out;
+		// A line per site, the row only when all are found, and the verdict.
+		const auto sites = c.last.starts_with("no row for 1.10.32.0") ? 0u : 7u;
+		EXPECT_EQ(lines.size(), sites + (c.exit_code == 0 ? 1u : 0u) + 1u) << run.out;
+	}
+
+	INSTANTIATE_TEST_SUITE_P(Layouts, PortCases, testing::ValuesIn(kCases),
+	    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+	Games default_games()
+	{
+		return { port_games::build(port_games::made_for()), port_games::build(port_games::moved()) };
+	}
+
+	std::vector<std::string> place_defaults(const fs::path& folder, const Games& games)
+	{
+		return place(folder, games, library(games.old_game, port_games::made_for()),
+		    library(games.new_game, port_games::moved()));
+	}
+
+	struct Unreadable
+	{
+		std::string name;
+		std::function<std::vector<std::string>(const fs::path&)> files;
+		std::string line;  // {dir} is the test's folder
+	};
+
+	TEST(PortUnreadable, OneLineOnTheErrorStreamAndTheVerdictInJson)
+	{
+		const Unreadable cases[] = {
+			{ "old_game_missing",
+			    [](const fs::path& d) {
+			        auto arguments = place_defaults(d, default_games());
+			        fs::remove(d / "old/Starfield.exe");
+			        return arguments;
+			    },
+			    "vantrel-inspect: {dir}/old/Starfield.exe: cannot be read" },
+			{ "new_game_truncated",
+			    [](const fs::path& d) {
+			        auto arguments = place_defaults(d, default_games());
+			        const auto game = pe_writer::file_bytes(default_games().new_game.game.image);
+			        test_files::write_file(d / "new/Starfield.exe", game.substr(0, 0x500));
+			        return arguments;
+			    },
+			    "vantrel-inspect: {dir}/new/Starfield.exe: the PE file ends inside the data of its sections" },
+			{ "new_library_truncated",
+			    [](const fs::path& d) {
+			        const auto games = default_games();
+			        const auto bytes = library(games.new_game, port_games::moved());
+			        return place(
+			            d, games, library(games.old_game, port_games::made_for()), bytes.substr(0, bytes.size() - 3));
+			    },
+			    "vantrel-inspect: {dir}/new/new.bin: does not read: the file is too short: it ends inside its "
+			    "records" },
+			{ "old_library_of_another_version",
+			    [](const fs::path& d) {
+			        const auto games = default_games();
+			        return place(d, games, library(games.old_game, port_games::moved()),
+			            library(games.new_game, port_games::moved()));
+			    },
+			    "vantrel-inspect: {dir}/old/old.bin: is the address library of 1.10.99.0, not of "
+			    "{dir}/old/Starfield.exe's 1.10.31.0" },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			const auto folder = test_files::folder(VANTREL_SCRATCH_DIR) / c.name;
+			const auto arguments = c.files(folder);
+			auto line = c.line;
+			for (auto at = line.find("{dir}"); at != std::string::npos; at = line.find("{dir}")) {
+				line.replace(at, 5, folder.string());
+			}
+			const auto text = run_tool(folder, arguments);
+			EXPECT_EQ(text.exit_code, 2);
+			EXPECT_EQ(text.out, "");
+			EXPECT_EQ(text.err, line + '\n');
+
+			auto with_json = arguments;
+			with_json.insert(with_json.begin() + 1, "--json");
+			const auto json = run_tool(folder, with_json);
+			EXPECT_EQ(json.exit_code, 2);
+			EXPECT_EQ(json.out, "{\"verdict\":{\"exit_code\":2,\"text\":\"" + line + "\"}}\n");
+			EXPECT_EQ(json.err, line + '\n');
+		}
+	}
+
+	TEST(PortJson, SitesFoundByOrderAndWithAReason)
+	{
+		auto old_spec = port_games::made_for();
+		auto new_spec = port_games::moved();
+		for (auto* spec : { &old_spec, &new_spec }) {
+			spec->sites[2].before = 2;
+		}
+		Games games { port_games::build(old_spec), port_games::build(new_spec) };
+		erase_id(games.new_game, 134326);
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		auto arguments = place(folder, games, library(games.old_game, old_spec), library(games.new_game, new_spec));
+		arguments.insert(arguments.begin() + 1, "--json");
+		const auto run = run_tool(folder, arguments);
+		EXPECT_EQ(run.exit_code, 1);
+		EXPECT_EQ(run.err, "");
+		EXPECT_EQ(run.out,
+		    R"({"port":{"from":"1.10.31.0","to":"1.10.99.0","platform":"Steam","sites":[)"
+		    R"({"site":1,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
+		    R"({"site":2,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
+		    R"({"site":3,"id":139689,"old_offset":679,"offset":700,"callee":900003,"call":[3,3],"by_order":true},)"
+		    R"({"site":4,"id":139722,"old_offset":35,"offset":63,"callee":900004,"call":[1,1],"by_order":false},)"
+		    R"({"site":5,"id":134324,"old_offset":569,"offset":604,"callee":900005,"call":[1,1],"by_order":false},)"
+		    R"({"site":6,"id":134326,"old_offset":331,"callee":900006,"reason":"id 134326 is gone from the new library"},)"
+		    R"({"site":7,"id":211739,"old_offset":370,"offset":419,"callee":900007,"call":[1,1],"by_order":false}]},)"
+		    R"("verdict":{"exit_code":1,"text":"no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset"}})"
+		    "\n");
+	}
+
+	TEST(PortJson, TheRowOnlyWhenEverySiteIsFound)
+	{
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		auto arguments = place_defaults(folder, default_games());
+		const auto text = run_tool(folder, arguments);
+		arguments.insert(arguments.begin() + 1, "--json");
+		const auto json = run_tool(folder, arguments);
+		EXPECT_EQ(json.exit_code, 0);
+		const auto lines = lines_of(text.out);
+		ASSERT_EQ(lines.size(), 9u) << text.out;
+		EXPECT_NE(
+		    json.out.find(R"(],"row":")" + lines[7] + R"("},"verdict":{"exit_code":0,"text":")" + lines[8] + "\"}}\n"),
+		    std::string::npos)
+		    << json.out;
+	}
+}

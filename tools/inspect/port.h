@@ -1,0 +1,63 @@
+#pragma once
+// The porter: each call site of a game version's row found again in a new
+// version of the game, as the same call to the same callee in the function of
+// the same id, or a reason why not.
+#include "Plugin/shared/call_sites.h"
+#include "REL/address_library.h"
+#include "REL/version.h"
+#include "tools/inspect/pe_image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace inspect
+{
+	// A game read with its address library, whose table is sorted by id.
+	struct PortGame
+	{
+		const PeImage& image;
+		REL::Version version;
+		REL::database::Platform platform;
+		std::span<const REL::database::id_offset_entry> table;
+	};
+
+	struct SitePort
+	{
+		int number = 0;
+		CallSite old_site {};
+		std::optional<std::uint64_t> callee;  // its id, where the old site led to one
+		std::optional<std::uint64_t> offset;  // in the new game, found as the call-th of calls
+		int call = 0;
+		int calls = 0;
+		std::optional<std::string> reason;  // why there is no offset
+	};
+
+	struct Port
+	{
+		REL::Version from;
+		REL::Version to;
+		REL::database::Platform platform {};  // the new game's: the new row's
+		std::vector<SitePort> sites;          // empty without a row for the old game
+		std::optional<CallSiteRow> row;       // when every site is found
+		int exit_code = 2;
+		std::string verdict;
+	};
+
+	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows);
+
+	// Reads the four files first: a file that does not read gives exit code 2,
+	// no sites, and the verdict says which and why.
+	Port port_files(const std::filesystem::path& old_exe, const std::filesystem::path& old_library,
+	    const std::filesystem::path& new_exe, const std::filesystem::path& new_library,
+	    std::span<const CallSiteRow> rows);
+
+	// How a row names its game in a verdict: "1.10.31.0 (both platforms)".
+	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform);
+
+	// The row as C++ to paste into kCallSites.
+	std::string row_code(const CallSiteRow& row);
+}

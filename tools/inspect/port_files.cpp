@@ -1,0 +1,73 @@
+#include "tools/inspect/game_file.h"
+#include "tools/inspect/library.h"
+#include "tools/inspect/port.h"
+
+#include <fmt/format.h>
+
+#include <variant>
+
+namespace inspect
+{
+	namespace
+	{
+		namespace fs = std::filesystem;
+
+		struct ReadGame
+		{
+			GameFile file;
+			LibraryReading library;
+		};
+
+		std::string first_line(const std::string& text)
+		{
+			return text.substr(0, text.find('\n'));
+		}
+
+		// The game and its library, or the verdict's line on the file that does not read.
+		std::variant<ReadGame, std::string> read(const fs::path& exe, const fs::path& library)
+		{
+			const auto bad = [](const fs::path& path, std::string_view why) {
+				return fmt::format("vantrel-inspect: {}: {}", report_path(path), why);
+			};
+			ReadGame game;
+			game.file.path = exe;
+			if (const auto read = read_game(game.file); !read) {
+				return bad(exe, read.error().message);
+			}
+			game.file.platform = platform_next_to(exe);
+			auto reading = read_library(library, game.file.version, game.file.platform);
+			if (!reading) {
+				return bad(library, reading.error().message);
+			}
+			if (reading->report) {
+				return bad(library, "does not read: " + reading->why.value_or(first_line(*reading->report)));
+			}
+			if (reading->header.version != game.file.version) {
+				return bad(
+				    library, fmt::format("is the address library of {}, not of {}'s {}",
+				                 reading->header.version.string("."), report_path(exe), game.file.version.string(".")));
+			}
+			game.library = std::move(reading).value();
+			return game;
+		}
+	}
+
+	Port port_files(const fs::path& old_exe, const fs::path& old_library, const fs::path& new_exe,
+	    const fs::path& new_library, std::span<const CallSiteRow> rows)
+	{
+		auto old_game = read(old_exe, old_library);
+		auto new_game = std::holds_alternative<ReadGame>(old_game) ? read(new_exe, new_library) : old_game;
+		for (const auto* game : { &old_game, &new_game }) {
+			if (const auto* line = std::get_if<std::string>(game)) {
+				Port bad;
+				bad.exit_code = 2;
+				bad.verdict = *line;
+				return bad;
+			}
+		}
+		const auto& from = std::get<ReadGame>(old_game);
+		const auto& to = std::get<ReadGame>(new_game);
+		return port({ *from.file.image, from.file.version, from.file.platform, from.library.table },
+		    { *to.file.image, to.file.version, to.file.platform, to.library.table }, rows);
+	}
+}

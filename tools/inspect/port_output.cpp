@@ -1,0 +1,76 @@
+#include "tools/inspect/port_output.h"
+
+#include "tools/inspect/shown_text.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace inspect
+{
+	namespace
+	{
+		std::string site_line(const SitePort& site)
+		{
+			const auto old_site = fmt::format("site {}  {}+{}", site.number, site.old_site.id, site.old_site.offset);
+			if (!site.offset) {
+				return fmt::format("{}: no new offset: {}", old_site, *site.reason);
+			}
+			return fmt::format("{} -> {}+{}  (callee {}, {}call {} of {})", old_site, site.old_site.id, *site.offset,
+			    *site.callee, site.calls > 1 ? "by order, " : "", site.call, site.calls);
+		}
+
+		nlohmann::ordered_json site_json(const SitePort& site)
+		{
+			nlohmann::ordered_json json { { "site", site.number }, { "id", site.old_site.id },
+				{ "old_offset", site.old_site.offset } };
+			if (site.offset) {
+				json["offset"] = *site.offset;
+			}
+			if (site.callee) {
+				json["callee"] = *site.callee;
+			}
+			if (site.offset) {
+				json["call"] = { site.call, site.calls };
+				json["by_order"] = site.calls > 1;
+			} else {
+				json["reason"] = *site.reason;
+			}
+			return json;
+		}
+	}
+
+	std::string port_text(const Port& port)
+	{
+		if (port.exit_code == 2) {
+			return {};
+		}
+		std::string out;
+		for (const auto& site : port.sites) {
+			out += site_line(site) + '\n';
+		}
+		if (port.row) {
+			out += row_code(*port.row) + '\n';
+		}
+		return out + shown(port.verdict) + '\n';
+	}
+
+	std::string port_json(const Port& port)
+	{
+		nlohmann::ordered_json json;
+		if (port.exit_code != 2) {
+			auto& found = json["port"];
+			found["from"] = port.from.string(".");
+			found["to"] = port.to.string(".");
+			found["platform"] = REL::database::platform_name(port.platform);
+			found["sites"] = nlohmann::ordered_json::array();
+			for (const auto& site : port.sites) {
+				found["sites"].push_back(site_json(site));
+			}
+			if (port.row) {
+				found["row"] = row_code(*port.row);
+			}
+		}
+		json["verdict"] = { { "exit_code", port.exit_code }, { "text", shown(port.verdict) } };
+		return json.dump() + '\n';
+	}
+}
