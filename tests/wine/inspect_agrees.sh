@@ -10,15 +10,9 @@ set -euo pipefail
 home=$(realpath -m "$1") bin=$2 native=$3 work=$4 library=$5
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 readme=$scripts/../README.md
-if [[ -z $native ]]; then
-  echo "skipped: no native inspector named; configure with the cross preset (cmake --preset cross) or -DVANTREL_NATIVE_INSPECT=PATH"
-  exit 77
-fi
+source "$(dirname "$0")/native_inspector.sh"
+native_inspector "$native"
 native=$(realpath -m "$native")
-if [[ ! -x $native ]]; then
-  echo "skipped: the native build's inspector is missing: $native (bash scripts/build.sh native)"
-  exit 77
-fi
 
 rm -rf "$work"
 mkdir -p "$work/Data/SFSE/Plugins"
