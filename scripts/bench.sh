@@ -4,7 +4,7 @@
 # stand-in under Wine, with the cross build's plugin and the ones given:
 # bench.sh [PLUGIN.dll ...]. For B busy game threads (0, 8, 32, 128, 512)
 # calling the sites, beside I idle threads (0, 128, 2000), it prints for each
-# plugin the medians over RUNS runs (default 5) of message 0's duration and of
+# plugin the medians over RUNS runs (default 7) of message 0's duration and of
 # the busy threads' longest pause before message 0 and across it, and the
 # highest pause across; then 8 busy threads again beside one CPU-bound process
 # per core; then whether each plugin meets the goals. The plugins take turns
@@ -14,7 +14,7 @@ set -euo pipefail
 usage() {
   echo "usage: bench.sh [PLUGIN.dll ...]"
   echo "Benchmarks address library loading (build/bench) and message 0 in the stand-in under Wine beside busy and"
-  echo "idle game threads, with the cross build's Vantrel.dll and the ones given (RUNS=5 runs each), and checks the goals."
+  echo "idle game threads, with the cross build's Vantrel.dll and the ones given (RUNS=7 runs each), and checks the goals."
 }
 case "${1:-}" in
 -h | --help) usage; exit 0 ;;
@@ -52,7 +52,7 @@ for plugin in "$@"; do
   check_plugin "$plugin"
   given+=("$(realpath "$plugin")")
 done
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench
@@ -82,25 +82,31 @@ for p in "${!plugins[@]}"; do
   (cd "$game" && "$WINE" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin')
 done
 
-# Appends one line per run to results/CONFIG.P: message 0's duration, longest pause before, longest pause across (us).
+# measure CONFIG=OPTIONS...: RUNS rounds, each of one run per case and plugin, in
+# which each run appends a line to results/CONFIG.P: message 0's duration,
+# longest pause before, longest pause across (us). Each round runs every case,
+# so that a change in the machine's load (it is shared) weighs on all cases
+# alike, as the goals compare them.
 measure() {
-  local config=$1
-  shift
-  local order reversed=() run
+  local order reversed=() run case config
   for ((p = ${#plugins[@]} - 1; p >= 0; p--)); do reversed+=("$p"); done
   for run in $(seq "$runs"); do
     # Every other round in reverse: the machine alternates between a fast and a
     # slow start from one run to the next, which a fixed order would hand to
     # the same plugin every time.
     ((run % 2)) && order=("${!plugins[@]}") || order=("${reversed[@]}")
-    for p in "${order[@]}"; do
-      game=$build/bench-game-$p
-      if ! (cd "$game" && "$WINE" Starfield.exe --time "$@" >/dev/null); then
-        echo "$config" >>"$results/failed.$p"
-        continue
-      fi
-      awk '/^message 0: / { m = $3 } /^hammer pauses: / { sub("before=", "", $3); sub("across=", "", $5); b = $3; a = $5 }
-        END { print m, (b == "" ? "-" : b), (a == "" ? "-" : a) }' "$game/standin-transcript.txt" >>"$results/$config.$p"
+    for case in "$@"; do
+      config=${case%%=*}
+      for p in "${order[@]}"; do
+        game=$build/bench-game-$p
+        # shellcheck disable=SC2086 # a case's options are words
+        if ! (cd "$game" && "$WINE" Starfield.exe --time ${case#*=} >/dev/null); then
+          echo "$config" >>"$results/failed.$p"
+          continue
+        fi
+        awk '/^message 0: / { m = $3 } /^hammer pauses: / { sub("before=", "", $3); sub("across=", "", $5); b = $3; a = $5 }
+          END { print m, (b == "" ? "-" : b), (a == "" ? "-" : a) }' "$game/standin-transcript.txt" >>"$results/$config.$p"
+      done
     done
   done
 }
@@ -148,23 +154,20 @@ goals() {
   goal "message 0 with no other thread within 3 ms: $(ms "$alone") ms" "$alone" 3000
 }
 
-configs=()
+configs=() cases=()
 for busy in 0 8 32 128 512; do
   for idle in 0 128 2000; do
     configs+=("${busy}_+_$idle")
-    if ((busy)); then
-      measure "${busy}_+_$idle" "--hammer=$busy" "--idle=$idle"
-    else
-      measure "${busy}_+_$idle" "--idle=$idle"
-    fi
+    cases+=("${busy}_+_$idle=--hammer=$busy --idle=$idle")
   done
 done
+measure "${cases[@]}"
 for _ in $(seq "$(nproc)"); do
   sh -c 'while :; do :; done' &
   hogs+=($!)
 done
 configs+=("8_+_0,_a_CPU-bound_process_per_core")
-measure "8_+_0,_a_CPU-bound_process_per_core" "--hammer=8"
+measure "8_+_0,_a_CPU-bound_process_per_core=--hammer=8"
 for pid in "${hogs[@]}"; do kill "$pid"; done
 hogs=()
 
