@@ -128,7 +128,7 @@ refuse "not a zip archive" check-release.sh "$work/README.md"
 pe() {
   {
     printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00'
-    printf 'PE\0\0\x64\x86\x00\x00'; head -c 12 /dev/zero; printf '\xf0\x00'"$2"
+    printf 'PE\0\0\x64\x86\x00\x00'; head -c 12 /dev/zero; printf '\xf0\x00%b' "$2"
     printf '\x0b\x02'; head -c 106 /dev/zero; printf '\x10\x00\x00\x00'; head -c 128 /dev/zero
   } >"$1"
 }
