@@ -1,33 +1,58 @@
 #!/usr/bin/env bash
 # Benchmarks: loading the address library, in an optimised native build
-# (build/bench); and the hold over the game's threads while message 0 patches,
-# in the stand-in under Wine, with the cross build's plugin or the ones given:
-# bench.sh [PLUGIN.dll ...]. For B busy game threads (0, 8, 32, 128) calling
-# the sites, alone and beside I idle threads (128, 2000), it prints for each
-# plugin the medians over RUNS runs (default 5) of message 0's duration and of
+# (build/bench); and message 0, when the plugin patches the sites, in the
+# stand-in under Wine, with the cross build's plugin and the ones given:
+# bench.sh [PLUGIN.dll ...]. For B busy game threads (0, 8, 32, 128, 512)
+# calling the sites, beside I idle threads (0, 128, 2000), it prints for each
+# plugin the medians over RUNS runs (default 7) of message 0's duration and of
 # the busy threads' longest pause before message 0 and across it, and the
 # highest pause across; then 8 busy threads again beside one CPU-bound process
-# per core. The plugins take turns run by run, in reverse every other round,
-# so that a machine whose state changes meanwhile weighs on all of them alike.
+# per core; then whether each plugin meets the goals. The plugins take turns
+# run by run, in reverse every other round, so that a machine whose state
+# changes meanwhile weighs on all of them alike.
 set -euo pipefail
 usage() {
   echo "usage: bench.sh [PLUGIN.dll ...]"
-  echo "Benchmarks address library loading (build/bench) and the hold over the game's threads while message 0"
-  echo "patches, in the stand-in under Wine, with the cross build's Vantrel.dll or the ones given (RUNS=5 runs each)."
+  echo "Benchmarks address library loading (build/bench) and message 0 in the stand-in under Wine beside busy and"
+  echo "idle game threads, with the cross build's Vantrel.dll and the ones given (RUNS=7 runs each), and checks the goals."
 }
 case "${1:-}" in
 -h | --help) usage; exit 0 ;;
 -*) usage >&2; exit 2 ;;
 esac
-plugins=()
+entries=(SFSEPlugin_Version SFSEPlugin_Preload SFSEPlugin_Load)
+# A plugin is a 64-bit Windows DLL that exports the host's entries; anything
+# else would fail every start.
+check_plugin() {
+  local dump missing=()
+  if ! dump=$(x86_64-w64-mingw32-objdump -p "$1" 2>/dev/null) || [[ $dump != *"file format pei-x86-64"* ]]; then
+    echo "not a plugin DLL: $1 is not a 64-bit Windows image" >&2
+    exit 2
+  fi
+  if ! sed -n '/^Characteristics/,/^$/p' <<<"$dump" | grep -qx $'\tDLL'; then
+    echo "not a plugin DLL: $1 is a program, not a DLL" >&2
+    exit 2
+  fi
+  local exports
+  exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$dump")
+  for entry in "${entries[@]}"; do
+    grep -qx "$entry" <<<"$exports" || missing+=("$entry")
+  done
+  if ((${#missing[@]})); then
+    echo "not a plugin DLL: $1 does not export ${missing[*]}" >&2
+    exit 2
+  fi
+}
+given=()
 for plugin in "$@"; do
   if [[ ! -f $plugin ]]; then
     usage >&2
     exit 2
   fi
-  plugins+=("$(realpath "$plugin")")
+  check_plugin "$plugin"
+  given+=("$(realpath "$plugin")")
 done
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
 cmake --build --preset bench
@@ -36,7 +61,7 @@ build/bench/bench/addrlib_bench
 bash scripts/build.sh cross >/dev/null
 build=$PWD/build/cross
 home=$build/wine-home
-((${#plugins[@]})) || plugins=("$build/bin/Vantrel.dll")
+plugins=("$build/bin/Vantrel.dll" "${given[@]}")
 hogs=()
 stop() {
   for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -57,64 +82,98 @@ for p in "${!plugins[@]}"; do
   (cd "$game" && "$WINE" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin')
 done
 
-# Appends one line per run to results/CONFIG.P: message 0's duration, longest pause before, longest pause across (us).
+# measure CONFIG=OPTIONS...: RUNS rounds, each of one run per case and plugin, in
+# which each run appends a line to results/CONFIG.P: message 0's duration,
+# longest pause before, longest pause across (us). Each round runs every case,
+# so that a change in the machine's load (it is shared) weighs on all cases
+# alike, as the goals compare them.
 measure() {
-  local config=$1
-  shift
-  local order reversed=() run
+  local order reversed=() run case config
   for ((p = ${#plugins[@]} - 1; p >= 0; p--)); do reversed+=("$p"); done
   for run in $(seq "$runs"); do
     # Every other round in reverse: the machine alternates between a fast and a
     # slow start from one run to the next, which a fixed order would hand to
     # the same plugin every time.
     ((run % 2)) && order=("${!plugins[@]}") || order=("${reversed[@]}")
-    for p in "${order[@]}"; do
-      game=$build/bench-game-$p
-      if ! (cd "$game" && "$WINE" Starfield.exe --time "$@" >/dev/null); then
-        echo "$config" >>"$results/failed.$p"
-        continue
-      fi
-      awk '/^message 0: / { m = $3 } /^hammer pauses: / { sub("before=", "", $3); sub("across=", "", $5); b = $3; a = $5 }
-        END { print m, (b == "" ? "-" : b), (a == "" ? "-" : a) }' "$game/standin-transcript.txt" >>"$results/$config.$p"
+    for case in "$@"; do
+      config=${case%%=*}
+      for p in "${order[@]}"; do
+        game=$build/bench-game-$p
+        # shellcheck disable=SC2086 # a case's options are words
+        if ! (cd "$game" && "$WINE" Starfield.exe --time ${case#*=} >/dev/null); then
+          echo "$config" >>"$results/failed.$p"
+          continue
+        fi
+        awk '/^message 0: / { m = $3 } /^hammer pauses: / { sub("before=", "", $3); sub("across=", "", $5); b = $3; a = $5 }
+          END { print m, (b == "" ? "-" : b), (a == "" ? "-" : a) }' "$game/standin-transcript.txt" >>"$results/$config.$p"
+      done
     done
   done
 }
 
-# The median of one column of a results file, in milliseconds.
+# The median of one column of a results file in microseconds, or - when it has none.
 median() {
+  [[ -f $2 ]] || { echo -; return; }
   cut -d' ' -f"$1" "$2" | awk '$1 != "-"' | sort -n |
-    awk '{ v[NR] = $1 } END { if (NR) printf "%.2f", v[int((NR + 1) / 2)] / 1000; else printf "-" }'
+    awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "-" }'
 }
+
+ms() { awk -v us="$1" 'BEGIN { if (us == "-") print "-"; else printf "%.2f", us / 1000 }'; }
 
 row() {
-  local file=$results/$1.$2 highest
-  highest=$(cut -d' ' -f3 "$file" | awk '$1 != "-"' | sort -n | tail -n1 | awk '{ printf "%.2f", $1 / 1000 }')
-  echo "| ${1//_/ } | $(median 1 "$file") | $(median 2 "$file") | $(median 3 "$file") | ${highest:--} |"
+  local file=$results/$1.$2 highest=-
+  [[ -f $file ]] && highest=$(cut -d' ' -f3 "$file" | awk '$1 != "-"' | sort -n | tail -n1)
+  echo "| ${1//_/ } | $(ms "$(median 1 "$file")") | $(ms "$(median 2 "$file")") | $(ms "$(median 3 "$file")") | $(ms "${highest:--}") |"
 }
 
-configs=()
-for idle in 0 128 2000; do
-  configs+=("0_+_$idle")
-  measure "0_+_$idle" "--idle=$idle"
-done
-for busy in 8 32 128; do
+# goal TEXT VALUE LIMIT: met when VALUE is at most LIMIT (both in us).
+goal() {
+  local verdict
+  verdict=$(awk -v v="$2" -v l="$3" 'BEGIN { if (v == "-" || l == "-") print "not measured"; else print (v <= l ? "met" : "missed") }')
+  echo "- $1: $verdict"
+}
+
+# ratio A B: A / B, for the goals' figures.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2fx", a / b }'; }
+
+goals() {
+  local p=$1 busy idle none many before across alone
+  for busy in 0 8 32 128 512; do
+    none=$(median 1 "$results/${busy}_+_0.$p") many=$(median 1 "$results/${busy}_+_2000.$p")
+    goal "message 0 beside $busy busy threads, with 2000 idle threads within 1.2x of none: $(ms "$many") ms against $(ms "$none") ms ($(ratio "$many" "$none"))" \
+      "$many" "$(awk -v n="$none" 'BEGIN { print n == "-" ? "-" : n * 1.2 }')"
+  done
+  for busy in 8 128 512; do
+    for idle in 0 128 2000; do
+      before=$(median 2 "$results/${busy}_+_$idle.$p") across=$(median 3 "$results/${busy}_+_$idle.$p")
+      goal "$busy busy + $idle idle threads, longest pause across message 0 within 1.2x of the scheduler's before it: $(ms "$across") ms against $(ms "$before") ms ($(ratio "$across" "$before"))" \
+        "$across" "$(awk -v n="$before" 'BEGIN { print n == "-" ? "-" : n * 1.2 }')"
+    done
+  done
+  alone=$(median 1 "$results/0_+_0.$p")
+  goal "message 0 with no other thread within 3 ms: $(ms "$alone") ms" "$alone" 3000
+}
+
+configs=() cases=()
+for busy in 0 8 32 128 512; do
   for idle in 0 128 2000; do
     configs+=("${busy}_+_$idle")
-    measure "${busy}_+_$idle" "--hammer=$busy" "--idle=$idle"
+    cases+=("${busy}_+_$idle=--hammer=$busy --idle=$idle")
   done
 done
+measure "${cases[@]}"
 for _ in $(seq "$(nproc)"); do
   sh -c 'while :; do :; done' &
   hogs+=($!)
 done
 configs+=("8_+_0,_a_CPU-bound_process_per_core")
-measure "8_+_0,_a_CPU-bound_process_per_core" "--hammer=8"
+measure "8_+_0,_a_CPU-bound_process_per_core=--hammer=8"
 for pid in "${hogs[@]}"; do kill "$pid"; done
 hogs=()
 
 for p in "${!plugins[@]}"; do
   echo
-  echo "${plugins[$p]}: the hold, $runs runs each, $(nproc) cores (ms; medians, and the highest pause across)"
+  echo "${plugins[$p]}: message 0, $runs runs each, $(nproc) cores (ms; medians, and the highest pause across)"
   echo "| busy + idle threads | message 0 | pause before | pause across | highest across |"
   echo "|---|---|---|---|---|"
   for config in "${configs[@]}"; do
@@ -123,4 +182,7 @@ for p in "${!plugins[@]}"; do
   if [[ -f $results/failed.$p ]]; then
     echo "runs that failed, left out above: $(sort "$results/failed.$p" | uniq -c | tr -s ' \n' ' ' | tr _ ' ')"
   fi
+  echo
+  echo "goals:"
+  goals "$p"
 done

@@ -127,6 +127,9 @@ namespace
 	std::atomic<bool> hammering { false };
 	std::atomic<std::uint64_t> hammer_original { 0 }, hammer_redirected { 0 }, hammer_bad { 0 };
 	std::vector<std::thread> hammer_threads;
+	// Set once every hammer thread is made: threads spinning meanwhile would starve
+	// the making thread (under Wine, making 512 took half a minute).
+	HANDLE hammer_start = nullptr;
 
 	void hammer_once()
 	{
@@ -164,6 +167,7 @@ namespace
 	// A pause that touches message 0's delivery counts across it.
 	void hammer_timed()
 	{
+		WaitForSingleObject(hammer_start, INFINITE);
 		auto last = now();
 		auto last_phase = hammer_phase.load();
 		while (hammering) {
@@ -336,9 +340,11 @@ namespace game
 	void start_hammer(int threads)
 	{
 		hammering = true;
+		hammer_start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 		for (int i = 0; i < threads; ++i) {
 			hammer_threads.emplace_back(hammer_timed);
 		}
+		SetEvent(hammer_start);
 		// The threads are running through the unpatched sites before the patch starts.
 		wait_past(hammer_original, 0);
 	}

@@ -3,12 +3,13 @@
 # usage (exit 0) and a wrong argument with its usage on stderr (exit 2), both
 # without doing its job: the commands a job would run are stand-ins here that
 # write down each call. A script that is only sourced refuses to be run, and
-# check-release.sh refuses a file that is not a zip archive, each in one line
-# with exit 2. And a build whose compiler is killed says how to retry.
+# check-release.sh refuses a file that is not a zip archive and bench.sh one that
+# is not a plugin DLL, each in one line with exit 2. And a build whose compiler
+# is killed says how to retry.
 set -uo pipefail
 scripts=$(realpath "$1") work=$(realpath -m "$2")
 rm -rf "$work"
-mkdir -p "$work/fakes" "$work/killed"
+mkdir -p "$work/fakes" "$work/killed" "$work/real-objdump"
 calls=$work/calls.txt
 for command in cmake ctest ninja dpkg-query apt-get zip unzip clang x86_64-w64-mingw32-strip \
   x86_64-w64-mingw32-objdump; do
@@ -24,6 +25,10 @@ echo "ninja: build stopped: subcommand failed."
 exit 1
 FAKE
 chmod +x "$work/killed/cmake"
+# The same stand-ins but the real objdump, for the scripts that read a file's headers before their job.
+for fake in "$work"/fakes/*; do
+  [[ $fake == */x86_64-w64-mingw32-objdump ]] || ln -s "$fake" "$work/real-objdump/"
+done
 
 failures=0
 fail() {
@@ -31,14 +36,15 @@ fail() {
   failures=$((failures + 1))
 }
 
-# call SCRIPT ARGS...: runs the script in WORK with the stand-in commands, writing
-# its streams to WORK/out and WORK/err; sets status to its exit code.
+# call SCRIPT ARGS...: runs the script in WORK with the stand-in commands (those in
+# WORK/$fakes), writing its streams to WORK/out and WORK/err; sets status to its exit code.
+fakes=fakes
 call() {
   local script=$1
   shift
   rm -f "$calls"
   status=0
-  (cd "$work" && PATH="$work/fakes:$PATH" bash "$scripts/$script" "$@" >"$work/out" 2>"$work/err" </dev/null) ||
+  (cd "$work" && PATH="$work/$fakes:$PATH" bash "$scripts/$script" "$@" >"$work/out" 2>"$work/err" </dev/null) ||
     status=$?
 }
 
@@ -116,6 +122,30 @@ sourced=$(bash -c 'source "$1" "$2"; echo "went on with WINEPREFIX=$WINEPREFIX"'
 # A file that is not a zip archive is refused before unzip reads it.
 printf '# Vantrel\n' >"$work/README.md"
 refuse "not a zip archive" check-release.sh "$work/README.md"
+
+# pe FILE CHARACTERISTICS: a 64-bit PE image with no sections, CHARACTERISTICS its
+# two flag bytes as printf escapes.
+pe() {
+  {
+    printf 'MZ'; head -c 58 /dev/zero; printf '\x40\x00\x00\x00'
+    printf 'PE\0\0\x64\x86\x00\x00'; head -c 12 /dev/zero; printf '\xf0\x00%b' "$2"
+    printf '\x0b\x02'; head -c 106 /dev/zero; printf '\x10\x00\x00\x00'; head -c 128 /dev/zero
+  } >"$1"
+}
+# A file that is not a plugin DLL is refused before anything is built.
+cp "$(type -P true)" "$work/linux-program"
+pe "$work/program.exe" '\x22\x00'
+pe "$work/no-exports.dll" '\x22\x20'
+fakes=real-objdump
+while read -r file message; do
+  refuse "not a plugin DLL: $work/$file $message" bench.sh "$work/$file"
+done <<TABLE
+README.md is not a 64-bit Windows image
+linux-program is not a 64-bit Windows image
+program.exe is a program, not a DLL
+no-exports.dll does not export SFSEPlugin_Version SFSEPlugin_Preload SFSEPlugin_Load
+TABLE
+fakes=fakes
 
 # A killed compiler: the build fails and says how to build with fewer jobs; another failure does not.
 for fakes in killed fakes; do
