@@ -61,6 +61,8 @@ build/bench/bench/addrlib_bench
 bash scripts/build.sh cross >/dev/null
 build=$PWD/build/cross
 home=$build/wine-home
+# The made-for game's address library, under the name the plugin looks for (its version is set in CMakeLists.txt).
+library=versionlib-$(sed -n 's/^#define VANTREL_GAME_VERSION_DASHED "\(.*\)"$/\1/p' "$build/generated/Plugin/game_version.h").bin
 plugins=("$build/bin/Vantrel.dll" "${given[@]}")
 hogs=()
 stop() {
@@ -79,7 +81,7 @@ for p in "${!plugins[@]}"; do
   mkdir -p "$game/Data/SFSE/Plugins"
   cp "$build"/bin/{Starfield.exe,steam_api64.dll} "$game/"
   cp "${plugins[$p]}" "$game/Data/SFSE/Plugins/Vantrel.dll"
-  (cd "$game" && "$WINE" Starfield.exe '--write-addrlib=Data\SFSE\Plugins\versionlib-1-10-31-0.bin')
+  (cd "$game" && "$WINE" Starfield.exe "--write-addrlib=Data\\SFSE\\Plugins\\$library")
 done
 
 # measure CONFIG=OPTIONS...: RUNS rounds, each of one run per case and plugin, in
