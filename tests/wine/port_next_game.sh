@@ -40,6 +40,11 @@ status=0
 cat "$work/port.txt"
 ((status == 0)) || fail "the porter exited with $status"
 row=$(grep '^{ {' "$work/port.txt") || fail "the porter printed no row"
+# The README's maintainers' part shows this run's output.
+sample=$(awk '/^   From the stand-in game to the next stand-in game/ { found = 1 }
+  found && /^   ```$/ { if (inside) exit; inside = 1; next }
+  inside { print substr($0, 4) }' "$here/../../README.md")
+[[ $sample == "$(cat "$work/port.txt")" ]] || fail "the README's porter output differs from this run's"
 
 mkdir -p "$build/tests/wine/ported"
 printf '%s\n' "$row" >"$build/tests/wine/ported/ported_row.inc"
