@@ -62,7 +62,7 @@ if ! awk -v work="$work" '
     }
     if (at != lines) { print "the inspector prints more than the README sample shows, from: " got[at + 1]; exit 1 }
   }' <(printf '%s\n' "$sample") native.out; then
-  echo "the README's sample of vantrel-inspect Starfield.exe is not what it prints on the stand-in:"
+  echo "the README's sample of vantrel-inspect Starfield.exe is not what it prints on the stand-in (a change to the stand-in moves it; take the sample from this output):"
   cat native.out
   failures=$((failures + 1))
 fi
