@@ -17,11 +17,13 @@ namespace SFSE
 
 		void pause(unsigned round) noexcept
 		{
-			// Spin briefly, then give the processor away; now and then to any thread, so
-			// that a waiting thread of higher priority cannot keep the writer from running.
+			// Spin briefly, then give the processor to threads ready on it. A write
+			// lasts well under a millisecond, so a waiting thread sleeps only once it
+			// has waited some milliseconds: then the writer may be kept from running by
+			// waiting threads of higher priority, and a sleep lets any thread run.
 			if (round < 64) {
 				YieldProcessor();
-			} else if (round % 64) {
+			} else if (round % 4096) {
 				SwitchToThread();
 			} else {
 				Sleep(1);
