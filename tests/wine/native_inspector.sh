@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that need the native build's inspector: native_inspector PATH
 # ends the test as skipped (exit 77), saying how to get it, unless PATH is one.
 native_inspector() {
