@@ -3,6 +3,7 @@
 // Every site gets an offset or a reason, never both; an offset holds a plain
 // call to the callee's new address; both outputs are UTF-8 with no control
 // character but the line breaks of the text.
+#include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "support/utf8.h"
 #include "tests/support/port_games.h"
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if (!image) {
 		return 0;
 	}
-	const inspect::PortGame old_game { games.old_image, { 1, 10, 31, 0 }, REL::database::Platform::steam,
+	const inspect::PortGame old_game { games.old_image, { VANTREL_GAME_VERSION_PARTS }, REL::database::Platform::steam,
 		games.old_table };
 	const inspect::PortGame new_game { *image, { 1, 10, 99, 0 }, REL::database::Platform::steam, games.new_table };
 	const auto port = inspect::port(old_game, new_game, kCallSites);

@@ -1,3 +1,4 @@
+#include "Plugin/game_version.h"
 #include "tests/inspect/tool_run.h"
 #include "tests/support/port_games.h"
 #include "tests/support/test_files.h"
@@ -93,8 +94,9 @@ namespace
 	}
 
 	const std::string kOneMissing = "no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset";
-	const std::string kAllFound = "found all seven sites from 1.10.31.0 (both platforms) in 1.10.99.0 (Steam): add "
-	                              "its row to kCallSites in Plugin/shared/call_sites.h";
+	const std::string kAllFound =
+	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (both platforms) in 1.10.99.0 (Steam): add "
+	    "its row to kCallSites in Plugin/shared/call_sites.h";
 
 	const Case kCases[] = {
 		{ "shifted_calls_and_moved_callees", no_layout, no_change, 0,
@@ -111,7 +113,8 @@ namespace
 		{ "to_microsoft_store", no_layout, [](Games& g) { g.new_on_steam = false; }, 0,
 		    { "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137 }, { 139670, 826 }, { "
 		      "139689, 700 }, { 139722, 63 }, { 134324, 604 }, { 134326, 373 }, { 211739, 419 } } } }," },
-		    "found all seven sites from 1.10.31.0 (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
+		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
+		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
 		    "kCallSites in Plugin/shared/call_sites.h" },
 		{ "callee_called_several_times",
 		    [](Spec& o, Spec& n) {
@@ -197,7 +200,8 @@ namespace
 		    [](Spec& o, Spec&) {
 		        o.version = { 1, 10, 32, 0 };
 		    },
-		    no_change, 1, {}, "no row for 1.10.32.0 (Steam) in kCallSites; its rows: 1.10.31.0 (both platforms)" },
+		    no_change, 1, {},
+		    "no row for 1.10.32.0 (Steam) in kCallSites; its rows: " VANTREL_GAME_VERSION_TEXT " (both platforms)" },
 	};
 
 	class PortCases : public testing::TestWithParam<Case>
@@ -283,7 +287,7 @@ namespace
 			            library(games.new_game, port_games::moved()));
 			    },
 			    "vantrel-inspect: {dir}/old/old.bin: is the address library of 1.10.99.0, not of "
-			    "{dir}/old/Starfield.exe's 1.10.31.0" },
+			    "{dir}/old/Starfield.exe's " VANTREL_GAME_VERSION_TEXT },
 		};
 		for (const auto& c : cases) {
 			SCOPED_TRACE(c.name);
@@ -323,7 +327,7 @@ namespace
 		EXPECT_EQ(run.exit_code, 1);
 		EXPECT_EQ(run.err, "");
 		EXPECT_EQ(run.out,
-		    R"({"port":{"from":"1.10.31.0","to":"1.10.99.0","platform":"Steam","sites":[)"
+		    R"({"port":{"from":")" VANTREL_GAME_VERSION_TEXT R"(","to":"1.10.99.0","platform":"Steam","sites":[)"
 		    R"({"site":1,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
 		    R"({"site":2,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
 		    R"({"site":3,"id":139689,"old_offset":679,"offset":700,"callee":900003,"call":[3,3],"by_order":true},)"

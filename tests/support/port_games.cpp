@@ -1,4 +1,5 @@
 #include "tests/support/port_games.h"
+#include "Plugin/game_version.h"
 
 #include "Plugin/shared/call_sites.h"
 
@@ -103,7 +104,7 @@ namespace port_games
 
 	Spec made_for()
 	{
-		Spec spec { { 1, 10, 31, 0 }, {}, 0x10 };
+		Spec spec { { VANTREL_GAME_VERSION_PARTS }, {}, 0x10 };
 		for (std::size_t i = 0; i < spec.sites.size(); ++i) {
 			spec.sites[i].offset = static_cast<std::uint32_t>(kMadeForRow.sites[i].offset);
 		}

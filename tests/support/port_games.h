@@ -39,7 +39,7 @@ namespace port_games
 
 	std::uint64_t callee_id(int number);
 
-	// The made-for row's offsets at 1.10.31.0, one call to each callee.
+	// The made-for row's offsets, one call to each callee.
 	Spec made_for();
 	// 1.10.99.0: every call shifted and every callee moved.
 	Spec moved();
