@@ -1,5 +1,6 @@
 #include "standin/function_parts.h"
 
+#include "REL/unwind_info.h"
 #include "standin/game.h"
 
 #include <windows.h>
@@ -11,8 +12,6 @@
 
 namespace
 {
-	constexpr std::uint8_t kChainInfo = 4;  // UNW_FLAG_CHAININFO
-
 	std::uintptr_t base()
 	{
 		return reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
@@ -34,11 +33,11 @@ namespace
 	{
 		for (;;) {
 			const auto* info = reinterpret_cast<const std::uint8_t*>(base() + entry.UnwindData);
-			if (!(info[0] >> 3 & kChainInfo)) {
+			const auto chained = REL::pe::chained_entry_offset(info[0], info[2]);
+			if (!chained) {
 				return entry;
 			}
-			const unsigned codes = (info[2] + 1u) & ~1u;  // unwind codes are kept in pairs
-			std::memcpy(&entry, info + 4 + 2 * codes, sizeof entry);
+			std::memcpy(&entry, info + *chained, sizeof entry);
 		}
 	}
 

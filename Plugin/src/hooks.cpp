@@ -36,17 +36,11 @@ void ForwardWithGameRoot4();
 
 namespace
 {
-	// What each of the seven sites is patched with; where they lie comes from the row for the game.
+	// What each of the seven sites is patched with, in the row's order; where they lie comes from the row for the game.
 	struct Replacement
 	{
 		void (*function)();
 		std::uintptr_t* displaced_target;  // null where the game's own function is not called on
-	};
-
-	struct Site
-	{
-		CallSite where;
-		Replacement replacement;
 	};
 
 	template <class Function>
@@ -66,11 +60,9 @@ namespace
 	};
 	static_assert(std::size(kReplacements) == CallSites {}.size());
 
-	using Sites = std::array<Site, std::size(kReplacements)>;
-
-	std::uintptr_t Resolve(const Site& site)
+	std::uintptr_t Resolve(const CallSite& site)
 	{
-		return REL::Module::get().base() + REL::IDDatabase::get().id2offset(site.where.id) + site.where.offset;
+		return REL::Module::get().base() + REL::IDDatabase::get().id2offset(site.id) + site.offset;
 	}
 
 	// The game's 5-byte instruction at the site, as it stands.
@@ -84,33 +76,33 @@ namespace
 	// Nothing is written until every site is known to hold a relative call. A
 	// site outside the game's code is refused before its bytes are read, as
 	// reading there could fault.
-	void CheckRelativeCall(const Site& site, std::uintptr_t address, const REL::Version& report_version)
+	void CheckRelativeCall(const CallSite& site, std::uintptr_t address, const REL::Version& report_version)
 	{
 		if (!LiesInCode(REL::Module::get().segment(REL::SegmentKind::text_exec), address)) {
-			report_and_terminate(OutsideCodeReport(site.where, report_version));
+			report_and_terminate(OutsideCodeReport(site, report_version));
 		}
 		const auto opcode = ReadCall(address).opcode;
 		if (opcode != SFSE::kCallOpcode) {
-			report_and_terminate(NotACallReport(site.where, opcode, report_version));
+			report_and_terminate(NotACallReport(site, opcode, report_version));
 		}
 	}
 
 	// Each forwarding site's displaced target is in place before any site is patched.
-	void KeepDisplacedTarget(const Site& site, std::uintptr_t address)
+	void KeepDisplacedTarget(const Replacement& replacement, std::uintptr_t address)
 	{
-		if (const auto displaced = site.replacement.displaced_target) {
+		if (const auto displaced = replacement.displaced_target) {
 			const auto target = SFSE::branch_target(address, ReadCall(address).displacement);
 			std::atomic_ref { *displaced }.store(target, std::memory_order_release);
 		}
 	}
 
-	void LogPatches(const Sites& sites, std::span<const SFSE::Trampoline::Call> calls,
+	void LogPatches(const CallSites& sites, std::span<const SFSE::Trampoline::Call> calls,
 	    std::span<const SFSE::Trampoline::CallWrite> writes)
 	{
 		std::size_t patched = 0;
 		std::string refusals;
 		for (std::size_t i = 0; i < calls.size(); ++i) {
-			const auto& where = sites[i].where;
+			const auto& where = sites[i];
 			const auto& write = writes[i];
 			if (write.written) {
 				++patched;
@@ -140,18 +132,17 @@ void InstallHooks()
 		if (!chosen.note.empty()) {
 			vlog::info("{}", chosen.note);
 		}
-		Sites sites;
-		std::array<std::uintptr_t, std::size(sites)> addresses;
-		for (std::size_t i = 0; i < std::size(sites); ++i) {
-			sites[i] = { chosen.row.sites[i], kReplacements[i] };
+		const auto& sites = chosen.row.sites;
+		std::array<std::uintptr_t, std::size(kReplacements)> addresses;
+		for (std::size_t i = 0; i < std::size(kReplacements); ++i) {
 			addresses[i] = Resolve(sites[i]);
 			CheckRelativeCall(sites[i], addresses[i], chosen.report_version);
 		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
-		std::array<SFSE::Trampoline::Call, std::size(sites)> calls;
-		for (std::size_t i = 0; i < std::size(sites); ++i) {
-			KeepDisplacedTarget(sites[i], addresses[i]);
-			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(sites[i].replacement.function) };
+		std::array<SFSE::Trampoline::Call, std::size(kReplacements)> calls;
+		for (std::size_t i = 0; i < std::size(kReplacements); ++i) {
+			KeepDisplacedTarget(kReplacements[i], addresses[i]);
+			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(kReplacements[i].function) };
 		}
 		LogPatches(sites, calls, SFSE::default_trampoline().write_calls5(calls));
 	});

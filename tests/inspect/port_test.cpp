@@ -14,7 +14,7 @@ namespace
 {
 	namespace fs = std::filesystem;
 	using port_games::Built;
-	using port_games::Spec;
+	using port_games::Design;
 	using tool_run::lines_of;
 	using tool_run::run_tool;
 
@@ -25,10 +25,10 @@ namespace
 		bool new_on_steam = true;
 	};
 
-	std::string library(const Built& built, const Spec& spec)
+	std::string library(const Built& built, const Design& design)
 	{
 		addrlib_writer::Header header;
-		header.version = spec.version;
+		header.version = design.version;
 		return addrlib_writer::file_bytes(header, built.game.entries);
 	}
 
@@ -53,7 +53,7 @@ namespace
 	struct Case
 	{
 		std::string name;
-		std::function<void(Spec& old_spec, Spec& new_spec)> layout;
+		std::function<void(Design& old_design, Design& new_design)> layout;
 		std::function<void(Games&)> change;
 		int exit_code;
 		std::vector<std::string> lines;  // whole lines; {offset N}, {site N} and {fn N} are the new game's
@@ -85,7 +85,7 @@ namespace
 		return out.append(from, text.cend());
 	}
 
-	void no_layout(Spec&, Spec&) {}
+	void no_layout(Design&, Design&) {}
 	void no_change(Games&) {}
 
 	void erase_id(Built& built, std::uint64_t id)
@@ -117,18 +117,18 @@ namespace
 		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
 		    "kCallSites in Plugin/shared/call_sites.h" },
 		{ "callee_called_several_times",
-		    [](Spec& o, Spec& n) {
-		        for (auto* spec : { &o, &n }) {
-			        spec->sites[2].before = 1;
-			        spec->sites[2].after = 1;
+		    [](Design& o, Design& n) {
+		        for (auto* design : { &o, &n }) {
+			        design->sites[2].before = 1;
+			        design->sites[2].after = 1;
 		        }
 		    },
 		    no_change, 0, { "site 3  139689+679 -> 139689+700  (callee 900003, by order, call 2 of 3)" }, kAllFound },
-		{ "count_changed", [](Spec&, Spec& n) { n.sites[3].after = 1; }, no_change, 1,
+		{ "count_changed", [](Design&, Design& n) { n.sites[3].after = 1; }, no_change, 1,
 		    { "site 4  139722+35: no new offset: the calls to callee 900004 went from 1 to 2",
 		        "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)" },
 		    kOneMissing },
-		{ "no_call_left", [](Spec&, Spec& n) { n.sites[4].call = false; }, no_change, 1,
+		{ "no_call_left", [](Design&, Design& n) { n.sites[4].call = false; }, no_change, 1,
 		    { "site 5  134324+569: no new offset: no call to callee 900005 is left" }, kOneMissing },
 		{ "id_gone", no_layout, [](Games& g) { erase_id(g.new_game, 134326); }, 1,
 		    { "site 6  134326+331: no new offset: id 134326 is gone from the new library" }, kOneMissing },
@@ -146,13 +146,13 @@ namespace
 		      "900099)" },
 		    kOneMissing },
 		{ "decoy_immediate_that_reads_as_a_call",
-		    [](Spec& o, Spec& n) {
+		    [](Design& o, Design& n) {
 		        o.sites[1].decoy = true;
 		        n.sites[1].decoy = true;
 		    },
 		    no_change, 0, { "site 2  139670+812 -> 139670+826  (callee 900002, call 1 of 1)" }, kAllFound },
 		{ "site_in_chained_cold_part",
-		    [](Spec& o, Spec& n) {
+		    [](Design& o, Design& n) {
 		        n.sites[3] = { .offset = 9, .cold_parts = 2 };
 		        o.sites[5].before = 1;
 		        n.sites[5] = { .offset = 4, .before = 1, .cold_parts = 1 };
@@ -162,16 +162,16 @@ namespace
 		        "site 6  134326+331 -> 134326+{offset 6}  (callee 900006, by order, call 2 of 2)" },
 		    kAllFound },
 		{ "cold_part_before_the_function",
-		    [](Spec&, Spec& n) {
+		    [](Design&, Design& n) {
 		        n.cold_first = true;
 		        n.sites[0] = { .offset = 5, .cold_parts = 1 };
 		    },
 		    no_change, 1,
 		    { "site 1  130787+130: no new offset: the new site (rva {site 1}) lies before the function's start" },
 		    kOneMissing },
-		{ "old_site_inside_an_instruction", [](Spec& o, Spec&) { o.sites[1].offset = 811; }, no_change, 1,
+		{ "old_site_inside_an_instruction", [](Design& o, Design&) { o.sites[1].offset = 811; }, no_change, 1,
 		    { "site 2  139670+812: no new offset: the old site is not on an instruction boundary" }, kOneMissing },
-		{ "old_site_without_a_call", [](Spec& o, Spec&) { o.sites[6].call = false; }, no_change, 1,
+		{ "old_site_without_a_call", [](Design& o, Design&) { o.sites[6].call = false; }, no_change, 1,
 		    { "site 7  211739+370: no new offset: the old site holds no relative call" }, kOneMissing },
 		{ "instruction_that_does_not_decode", no_layout,
 		    [](Games& g) {
@@ -197,7 +197,7 @@ namespace
 		        "{fn 1} has unwind info of version 0" },
 		    "no row for 1.10.99.0 (Steam): 7 of the seven sites have no new offset" },
 		{ "no_row_for_the_old_game",
-		    [](Spec& o, Spec&) {
+		    [](Design& o, Design&) {
 		        o.version = { 1, 10, 32, 0 };
 		    },
 		    no_change, 1, {},
@@ -211,14 +211,14 @@ namespace
 	TEST_P(PortCases, SiteLinesRowAndVerdict)
 	{
 		const auto& c = GetParam();
-		auto old_spec = port_games::made_for();
-		auto new_spec = port_games::moved();
-		c.layout(old_spec, new_spec);
-		Games games { port_games::build(old_spec), port_games::build(new_spec) };
+		auto old_design = port_games::made_for();
+		auto new_design = port_games::moved();
+		c.layout(old_design, new_design);
+		Games games { port_games::build(old_design), port_games::build(new_design) };
 		c.change(games);
 		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 		const auto run = run_tool(
-		    folder, place(folder, games, library(games.old_game, old_spec), library(games.new_game, new_spec)));
+		    folder, place(folder, games, library(games.old_game, old_design), library(games.new_game, new_design)));
 		EXPECT_EQ(run.exit_code, c.exit_code);
 		EXPECT_EQ(run.err, "");
 		const auto lines = lines_of(run.out);
@@ -313,15 +313,15 @@ namespace
 
 	TEST(PortJson, SitesFoundByOrderAndWithAReason)
 	{
-		auto old_spec = port_games::made_for();
-		auto new_spec = port_games::moved();
-		for (auto* spec : { &old_spec, &new_spec }) {
-			spec->sites[2].before = 2;
+		auto old_design = port_games::made_for();
+		auto new_design = port_games::moved();
+		for (auto* design : { &old_design, &new_design }) {
+			design->sites[2].before = 2;
 		}
-		Games games { port_games::build(old_spec), port_games::build(new_spec) };
+		Games games { port_games::build(old_design), port_games::build(new_design) };
 		erase_id(games.new_game, 134326);
 		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
-		auto arguments = place(folder, games, library(games.old_game, old_spec), library(games.new_game, new_spec));
+		auto arguments = place(folder, games, library(games.old_game, old_design), library(games.new_game, new_design));
 		arguments.insert(arguments.begin() + 1, "--json");
 		const auto run = run_tool(folder, arguments);
 		EXPECT_EQ(run.exit_code, 1);

@@ -102,38 +102,38 @@ namespace port_games
 		return kHelperId + static_cast<std::uint64_t>(number);
 	}
 
-	Spec made_for()
+	Design made_for()
 	{
-		Spec spec { { VANTREL_GAME_VERSION_PARTS }, {}, 0x10 };
-		for (std::size_t i = 0; i < spec.sites.size(); ++i) {
-			spec.sites[i].offset = static_cast<std::uint32_t>(kMadeForRow.sites[i].offset);
+		Design design { { VANTREL_GAME_VERSION_PARTS }, {}, 0x10 };
+		for (std::size_t i = 0; i < design.sites.size(); ++i) {
+			design.sites[i].offset = static_cast<std::uint32_t>(kMadeForRow.sites[i].offset);
 		}
-		return spec;
+		return design;
 	}
 
-	Spec moved()
+	Design moved()
 	{
-		auto spec = made_for();
-		spec.version = { 1, 10, 99, 0 };
-		spec.callee_gap = 0x20;
-		for (std::size_t i = 0; i < spec.sites.size(); ++i) {
-			spec.sites[i].offset += 7 * static_cast<std::uint32_t>(i + 1);
+		auto design = made_for();
+		design.version = { 1, 10, 99, 0 };
+		design.callee_gap = 0x20;
+		for (std::size_t i = 0; i < design.sites.size(); ++i) {
+			design.sites[i].offset += 7 * static_cast<std::uint32_t>(i + 1);
 		}
-		return spec;
+		return design;
 	}
 
-	Built build(const Spec& spec)
+	Built build(const Design& design)
 	{
 		Built built;
 		for (std::size_t i = 0; i < built.callee_rva.size(); ++i) {
-			built.callee_rva[i] = kHelperRva + spec.callee_gap * static_cast<std::uint32_t>(i + 1);
+			built.callee_rva[i] = kHelperRva + design.callee_gap * static_cast<std::uint32_t>(i + 1);
 		}
 		Code code;
 		std::vector<Part> parts;
 		std::array<int, 7> hot_part {};
 		const auto functions = [&] {
-			for (std::size_t i = 0; i < spec.sites.size(); ++i) {
-				const auto& layout = spec.sites[i];
+			for (std::size_t i = 0; i < design.sites.size(); ++i) {
+				const auto& layout = design.sites[i];
 				const auto callee = built.callee_rva[i];
 				code.align();
 				const auto start = code.rva();
@@ -158,8 +158,8 @@ namespace port_games
 		// Cold parts are written apart from their functions, and chained to them once both are placed.
 		std::vector<std::pair<std::size_t, int>> cold;  // the site, and the part before in its chain (-1: the hot part)
 		const auto cold_parts = [&] {
-			for (std::size_t i = 0; i < spec.sites.size(); ++i) {
-				const auto& layout = spec.sites[i];
+			for (std::size_t i = 0; i < design.sites.size(); ++i) {
+				const auto& layout = design.sites[i];
 				for (int n = 1; n <= layout.cold_parts; ++n) {
 					code.align();
 					const auto start = code.rva();
@@ -175,7 +175,7 @@ namespace port_games
 				}
 			}
 		};
-		if (spec.cold_first) {
+		if (design.cold_first) {
 			cold_parts();
 			functions();
 		} else {
@@ -237,7 +237,7 @@ namespace port_games
 			{ ".pdata", pe_writer::kReadOnly, pdata },
 		};
 		built.game.image.exceptions = pe_writer::DataDirectory { kPdataRva, static_cast<std::uint32_t>(pdata.size()) };
-		const auto& v = spec.version;
+		const auto& v = design.version;
 		built.game.image.version = pe_writer::VersionResource {
 			std::to_string(v[0]) + '.' + std::to_string(v[1]) + '.' + std::to_string(v[2]) + '.' + std::to_string(v[3])
 		};

@@ -21,7 +21,7 @@ namespace port_games
 		bool call = true;      // false: filler where the site's call was
 	};
 
-	struct Spec
+	struct Design
 	{
 		std::array<std::int32_t, 4> version;
 		std::array<Layout, 7> sites;
@@ -40,11 +40,11 @@ namespace port_games
 	std::uint64_t callee_id(int number);
 
 	// The made-for row's offsets, one call to each callee.
-	Spec made_for();
+	Design made_for();
 	// 1.10.99.0: every call shifted and every callee moved.
-	Spec moved();
+	Design moved();
 
-	Built build(const Spec& spec);
+	Built build(const Design& design);
 
 	// Where unwind info lies: the first function's at the section's start.
 	inline constexpr std::size_t kXdataSection = 1;

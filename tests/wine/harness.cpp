@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -194,13 +195,18 @@ namespace harness
 
 	fs::path Game::write_address_library() const
 	{
-		// The stand-in's sites lie at the same offsets in every copy: ask it once.
-		static std::string bytes;
-		const auto path =
-		    plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
+		return write_own_library(L"Starfield.exe", kMadeForRow.game);
+	}
+
+	fs::path Game::write_own_library(const std::wstring& exe, const REL::Version& version) const
+	{
+		// A program's sites lie at the same offsets in every copy: ask it once.
+		static std::map<std::wstring, std::string> written;
+		const auto path = plugins() / REL::database::library_file_name(version, REL::database::Platform::steam);
+		auto& bytes = written[exe];
 		if (bytes.empty()) {
-			const auto written = run({ L"--write-addrlib=" + path.wstring() });
-			EXPECT_EQ(written.exit_code, 0u) << "the stand-in could not write " << path;
+			const auto run_once = run({ L"--write-addrlib=" + path.wstring() }, exe);
+			EXPECT_EQ(run_once.exit_code, 0u) << "the stand-in could not write " << path;
 			bytes = read_file(path);
 		} else {
 			write_file(path, bytes);
@@ -216,15 +222,7 @@ namespace harness
 	NextGame::NextGame()
 	{
 		fs::remove(Game::library());
-		// Its sites lie at the same offsets in every copy: ask it once.
-		static std::string bytes;
-		if (bytes.empty()) {
-			const auto written = run({ L"--write-addrlib=" + library().wstring() });
-			EXPECT_EQ(written.exit_code, 0u) << "the next game could not write " << library();
-			bytes = read_file(library());
-		} else {
-			write_file(library(), bytes);
-		}
+		write_own_library(L"StarfieldNext.exe", kVersion);
 	}
 
 	fs::path NextGame::library() const

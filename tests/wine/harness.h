@@ -77,6 +77,9 @@ namespace harness
 
 		// The correct address library for the stand-in's sites, under its Steam name; returns its path.
 		fs::path write_address_library() const;
+		// The address library that the stand-in program exe writes for its own sites
+		// and version, under that version's Steam name in plugins(); returns its path.
+		fs::path write_own_library(const std::wstring& exe, const REL::Version& version) const;
 		// Where that library goes: the made-for game's Steam name in plugins().
 		fs::path library() const;
 	};

@@ -78,12 +78,8 @@ namespace
 
 		OldGame()
 		{
-			const auto library = Game::library();
-			addrlib_writer::Header header;
-			header.version = { STANDIN_OLD_GAME_VERSION_PARTS };
-			harness::write_file(plugins() / REL::database::library_file_name(kVersion, REL::database::Platform::steam),
-			    addrlib_writer::file_bytes(header, library_entries(library)));
-			harness::fs::remove(library);
+			harness::fs::remove(Game::library());
+			write_own_library(L"StarfieldOldVersion.exe", kVersion);
 		}
 
 		harness::Run run(const std::vector<std::wstring>& args = {}) const

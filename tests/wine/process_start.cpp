@@ -1,8 +1,8 @@
 #include "tests/wine/process_start.h"
 
+#include "standin/imports.h"
 #include "tests/wine/case_progress.h"
 
-#include <cstring>
 #include <string>
 
 namespace harness
@@ -44,12 +44,6 @@ namespace harness
 			SetLastError(error);
 			return FALSE;
 		}
-
-		template <class T>
-		T* at(HMODULE module, DWORD rva)
-		{
-			return reinterpret_cast<T*>(reinterpret_cast<char*>(module) + rva);
-		}
 	}
 
 	HANDLE start_process(const std::filesystem::path& program, std::wstring command,
@@ -76,29 +70,10 @@ namespace harness
 
 	void retry_death_test_starts()
 	{
-		const HMODULE self = GetModuleHandleW(nullptr);
-		const auto* dos = at<IMAGE_DOS_HEADER>(self, 0);
-		const auto* nt = at<IMAGE_NT_HEADERS64>(self, dos->e_lfanew);
-		const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-		for (auto* dll = at<IMAGE_IMPORT_DESCRIPTOR>(self, imports.VirtualAddress); dll->Name; ++dll) {
-			if (_stricmp(at<char>(self, dll->Name), "kernel32.dll") != 0) {
-				continue;
-			}
-			auto* name = at<IMAGE_THUNK_DATA64>(self, dll->OriginalFirstThunk);
-			auto* slot = at<IMAGE_THUNK_DATA64>(self, dll->FirstThunk);
-			for (; name->u1.AddressOfData; ++name, ++slot) {
-				if (IMAGE_SNAP_BY_ORDINAL64(name->u1.Ordinal) ||
-				    std::strcmp(at<IMAGE_IMPORT_BY_NAME>(self, static_cast<DWORD>(name->u1.AddressOfData))->Name,
-				        "CreateProcessA") != 0) {
-					continue;
-				}
-				DWORD protection = 0;
-				VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection);
-				original_create_process = reinterpret_cast<CreateProcessAFunction>(slot->u1.Function);
-				slot->u1.Function = reinterpret_cast<ULONGLONG>(&create_process_retrying);
-				VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
-				return;
-			}
+		original_create_process =
+		    imports::replace(GetModuleHandleW(nullptr), "CreateProcessA", &create_process_retrying);
+		if (original_create_process) {
+			return;
 		}
 		case_progress::note("CreateProcessA is not in wine_tests.exe's import table: death tests start without retry");
 	}

@@ -29,8 +29,8 @@ namespace inspect
 
 			[[nodiscard]] std::optional<std::uint64_t> offset_of(std::uint64_t id) const
 			{
-				const auto found = std::ranges::lower_bound(game_.table, id, {}, &id_offset_entry::id);
-				if (found == game_.table.end() || found->id != id) {
+				const auto* found = REL::database::find_id(game_.table, id);
+				if (!found) {
 					return std::nullopt;
 				}
 				return found->offset;

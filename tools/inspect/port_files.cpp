@@ -55,15 +55,19 @@ namespace inspect
 	Port port_files(const fs::path& old_exe, const fs::path& old_library, const fs::path& new_exe,
 	    const fs::path& new_library, std::span<const CallSiteRow> rows)
 	{
-		auto old_game = read(old_exe, old_library);
-		auto new_game = std::holds_alternative<ReadGame>(old_game) ? read(new_exe, new_library) : old_game;
-		for (const auto* game : { &old_game, &new_game }) {
-			if (const auto* line = std::get_if<std::string>(game)) {
-				Port bad;
-				bad.exit_code = 2;
-				bad.verdict = *line;
-				return bad;
-			}
+		const auto unread = [](std::string line) {
+			Port bad;
+			bad.exit_code = 2;
+			bad.verdict = std::move(line);
+			return bad;
+		};
+		const auto old_game = read(old_exe, old_library);
+		if (const auto* line = std::get_if<std::string>(&old_game)) {
+			return unread(*line);
+		}
+		const auto new_game = read(new_exe, new_library);
+		if (const auto* line = std::get_if<std::string>(&new_game)) {
+			return unread(*line);
 		}
 		const auto& from = std::get<ReadGame>(old_game);
 		const auto& to = std::get<ReadGame>(new_game);

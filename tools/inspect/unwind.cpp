@@ -1,5 +1,7 @@
 #include "tools/inspect/unwind.h"
 
+#include "REL/unwind_info.h"
+
 #include <fmt/format.h>
 
 #include <cstring>
@@ -10,9 +12,8 @@ namespace inspect
 {
 	namespace
 	{
-		constexpr std::uint32_t kEntrySize = 12;  // RUNTIME_FUNCTION: begin, end, unwind info
-		constexpr std::uint32_t kUnwindHeaderSize = 4;
-		constexpr std::uint8_t kChainInfo = 0x4;  // UNW_FLAG_CHAININFO
+		using REL::pe::kRuntimeFunctionSize;
+		using REL::pe::kUnwindHeaderSize;
 
 		struct RuntimeFunction
 		{
@@ -46,19 +47,17 @@ namespace inspect
 				return unreadable(fmt::format(
 				    "the entry at rva 0x{:08X} has its unwind info at rva 0x{:08X}", entry.begin, entry.unwind));
 			}
-			const auto version = std::to_integer<std::uint8_t>((*header)[0]) & 0x7;
-			const auto flags = std::to_integer<std::uint8_t>((*header)[0]) >> 3;
+			const auto first = std::to_integer<std::uint8_t>((*header)[0]);
+			const auto version = REL::pe::unwind_version(first);
 			if (version != 1 && version != 2) {
 				return unreadable(
 				    fmt::format("the entry at rva 0x{:08X} has unwind info of version {}", entry.begin, version));
 			}
-			if (!(flags & kChainInfo)) {
+			const auto chained = REL::pe::chained_entry_offset(first, std::to_integer<std::uint8_t>((*header)[2]));
+			if (!chained) {
 				return std::optional<std::uint32_t> {};
 			}
-			// The chained entry follows the unwind codes, whose count is rounded up to even.
-			const auto codes = (std::to_integer<std::uint32_t>((*header)[2]) + 1) & ~1U;
-			const auto parent =
-			    image.in_file(std::uint64_t { entry.unwind } + kUnwindHeaderSize + 2 * codes, kEntrySize);
+			const auto parent = image.in_file(std::uint64_t { entry.unwind } + *chained, kRuntimeFunctionSize);
 			if (!parent) {
 				return unreadable(fmt::format(
 				    "the entry at rva 0x{:08X} has its chained entry outside the file's data", entry.begin));
@@ -74,14 +73,14 @@ namespace inspect
 			return unreadable("the game has no exception directory");
 		}
 		const auto bytes = image.in_file(directory.rva, directory.size);
-		if (!bytes || directory.size % kEntrySize) {
+		if (!bytes || directory.size % kRuntimeFunctionSize) {
 			return unreadable(fmt::format(
 			    "its exception directory (rva 0x{:08X}, size {}) is not whole entries in the file's data of a section",
 			    directory.rva, directory.size));
 		}
 		FunctionTable table;
 		std::vector<RuntimeFunction> entries;
-		for (std::size_t at = 0; at < bytes->size(); at += kEntrySize) {
+		for (std::size_t at = 0; at < bytes->size(); at += kRuntimeFunctionSize) {
 			const auto entry = runtime_function(*bytes, at);
 			if (entry.end <= entry.begin) {
 				return unreadable(
