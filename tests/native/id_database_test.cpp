@@ -127,6 +127,7 @@ namespace
 			{ "left unfinished", { { 1, 0x1000 }, { 0, 0 }, { 0, 0 } }, "3 of 3" },
 			{ "one offset another", { { 5, 500 }, { 7, 777 }, { 9, 900 } }, "1 of 3" },
 			{ "two entries swapped", { { 7, 700 }, { 5, 500 }, { 9, 900 } }, "2 of 3" },
+			{ "two ids swapped, the offsets in place", { { 7, 500 }, { 5, 700 }, { 9, 900 } }, "2 of 3" },
 		};
 		for (const auto& c : cases) {
 			SCOPED_TRACE(c.what);

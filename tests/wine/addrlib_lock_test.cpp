@@ -12,6 +12,7 @@
 #include <iterator>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The named lock around the shared table, as a second copy of the game meets
@@ -276,6 +277,8 @@ TEST(AddressLibraryLock, AnAbandonedLocksTableIsComparedWithTheFileAndOnlyRewrit
 	unfinished[0] = { 1, 0x1000 };
 	auto one_offset_another = expected;
 	one_offset_another[3].second += 0x10;
+	auto two_ids_swapped = expected;
+	std::swap(two_ids_swapped[3].first, two_ids_swapped[4].first);
 	const Case cases[] = {
 		{ "complete", expected,
 		    "the shared table already holds the file's complete table, so it is used as it is and nothing is written "
@@ -286,6 +289,10 @@ TEST(AddressLibraryLock, AnAbandonedLocksTableIsComparedWithTheFileAndOnlyRewrit
 		        expected.size()) },
 		{ "one offset another", one_offset_another,
 		    fmt::format("the shared table differed from the file in 1 of {} entries, which are written again from the "
+		                "file",
+		        expected.size()) },
+		{ "two ids swapped, the offsets in place", two_ids_swapped,
+		    fmt::format("the shared table differed from the file in 2 of {} entries, which are written again from the "
 		                "file",
 		        expected.size()) },
 	};
