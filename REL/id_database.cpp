@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -41,9 +42,47 @@ namespace REL
 			return differed;
 		}
 
+		constexpr database::id_offset_entry kNoEntry {};
+
+		// All the entries a view's whole pages hold, the table's and any after it.
+		std::span<const database::id_offset_entry> entries_in(const SharedTableMemory::View& view)
+		{
+			return { static_cast<const database::id_offset_entry*>(view.data),
+				static_cast<std::size_t>(view.bytes / sizeof(database::id_offset_entry)) };
+		}
+
+		// A view's entries up to its last one that is not zero: a table's whole
+		// count, unless it is unfinished.
+		std::size_t entries_held(const SharedTableMemory::View& view)
+		{
+			const auto entries = entries_in(view);
+			const auto last = std::ranges::find_if(
+			    entries.rbegin(), entries.rend(), [](const auto& entry) { return entry != kNoEntry; });
+			return static_cast<std::size_t>(entries.rend() - last);
+		}
+
+		// Whether a mapping was made for a table of count entries: its view spans
+		// as many whole pages, and below a page the content tells, since a page
+		// reads as zero past a mapping's end. No entry follows the table, and a
+		// table built already ends in an entry that is not zero, its largest id's.
+		bool fits(const SharedTableMemory::View& view, std::uint64_t page, std::uint32_t count, bool built)
+		{
+			const auto size = std::uint64_t { count } * sizeof(database::id_offset_entry);
+			if (view.bytes != (size + page - 1) / page * page) {
+				return false;
+			}
+			const auto entries = entries_in(view);
+			if (count < entries.size() && entries[count] != kNoEntry) {
+				return false;
+			}
+			return !built || entries[count - 1] != kNoEntry;
+		}
+
 		// The table another plugin shared, or this file's, decoded into the shared
-		// mapping, both under the named lock. Whatever stops the reading leaves the
-		// unfinished mapping closed and then the lock released, before it is reported.
+		// mapping, both under the named lock; or, when the mapping was made for
+		// another table, the file's decoded into a table of this plugin's own.
+		// Whatever stops the reading leaves the unfinished mapping closed and then
+		// the lock released, before it is reported.
 		struct SharedTable final : database::TableDestination
 		{
 			SharedTableMemory& memory;
@@ -51,10 +90,10 @@ namespace REL
 			database::Platform platform;
 			std::string lock_name;
 			std::optional<SharedTableLock> lock;
-			void* view = nullptr;
+			void* view = nullptr;  // null for a table of this plugin's own
 			std::uint32_t count = 0;
-			// The file's table, decoded apart when the mapping was found under an
-			// abandoned lock, to be compared with it; empty otherwise.
+			// The file's table, decoded apart: to be compared with a mapping found
+			// under an abandoned lock, or as the table of this plugin's own; empty otherwise.
 			std::vector<database::id_offset_entry> decoded;
 			bool finished = false;
 
@@ -94,30 +133,57 @@ namespace REL
 				}
 				lock.emplace(std::move(*taken));
 				count = header.address_count;
-				const auto size = std::uint64_t { count } * sizeof(database::id_offset_entry);
-				view = memory.attach_table(*mapping_name, size);
-				if (view && !lock->abandoned()) {
-					return std::span<database::id_offset_entry> {};  // decoded and sorted by the plugin that shared it
-				}
-				if (view) {
+				const auto page = memory.page_size();
+				if (const auto found = memory.attach_table(*mapping_name); found.data) {
+					if (!fits(found, page, count, true)) {
+						return table_of_own(found);
+					}
+					view = found.data;
+					if (!lock->abandoned()) {
+						// Decoded and sorted by the plugin that shared it.
+						return std::span<database::id_offset_entry> {};
+					}
 					// Its builder ended holding the lock: the table may be unfinished, or
 					// complete and read by peers already.
 					decoded.resize(count);
 					return std::span { decoded };
 				}
+				const auto made =
+				    memory.create_table(*mapping_name, std::uint64_t { count } * sizeof(database::id_offset_entry));
+				if (!made.data) {
+					return fail("failed to create shared mapping");
+				}
+				// Another process may have made it meanwhile, without the lock.
+				if (!fits(made, page, count, false)) {
+					return table_of_own(made);
+				}
 				if (lock->abandoned()) {
 					warn_abandoned(lock_name, "the shared table is decoded from the file again");
 				}
-				view = memory.create_table(*mapping_name, size);
-				if (!view) {
-					return fail("failed to create shared mapping");
-				}
+				view = made.data;
 				return std::span { static_cast<database::id_offset_entry*>(view), count };
+			}
+
+			// Its peers read the mapping as the table it was made for, so it is
+			// neither used nor written.
+			std::span<database::id_offset_entry> table_of_own(const SharedTableMemory::View& mapping)
+			{
+				const auto held = entries_held(mapping);
+				vlog::warn("The shared table {} holds {} {} where the address library file has {}: it was made from "
+				           "another file for this game version, or left unfinished. Vantrel leaves it as it is and "
+				           "reads the file into a table of its own",
+				    shared_table_name(version, platform), held, held == 1 ? "entry" : "entries", count);
+				if (lock->abandoned()) {
+					warn_abandoned(lock_name, "the shared table does not fit the file, so it is left as it is");
+				}
+				memory.close_table();
+				decoded.resize(count);
+				return decoded;
 			}
 
 			void on_decoded(bool) override
 			{
-				if (decoded.empty()) {
+				if (!view || decoded.empty()) {
 					return;
 				}
 				const auto differed =
@@ -196,7 +262,12 @@ namespace REL
 		SharedTable table { memory_, version, platform };
 		auto read = database::read_library(in, table, { report_path, version, platform });
 		if (read) {
-			table_ = { static_cast<const database::id_offset_entry*>(table.view), table.count };
+			if (table.view) {
+				table_ = { static_cast<const database::id_offset_entry*>(table.view), table.count };
+			} else {
+				own_table_ = std::move(table.decoded);
+				table_ = own_table_;
+			}
 			table.finished = true;
 			loaded_.store(true, std::memory_order_release);
 		}

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace REL
 {
@@ -42,6 +43,8 @@ namespace REL
 		SharedTableMemory& memory_;
 		RunningGame& game_;
 		std::span<const database::id_offset_entry> table_;
+		// The file's, when the shared mapping was made for another table.
+		std::vector<database::id_offset_entry> own_table_;
 		std::atomic<bool> loaded_ { false };
 		std::mutex load_lock_;
 	};

@@ -29,10 +29,20 @@ namespace REL
 		virtual void release_lock() noexcept = 0;
 		virtual void close_lock() noexcept = 0;
 
-		// Maps the named table another process made; null, with nothing left open, when there is none.
-		virtual void* attach_table(const std::wstring& name, std::uint64_t size) = 0;
-		// Maps the named table, made if there is none yet; null if refused.
-		virtual void* create_table(const std::wstring& name, std::uint64_t size) = 0;
+		// A view of a whole table mapping: the mapping's size rounded up to whole pages.
+		struct View
+		{
+			void* data = nullptr;
+			std::uint64_t bytes = 0;
+		};
+
+		// The bytes the system maps memory in.
+		virtual std::uint64_t page_size() = 0;
+
+		// Maps all of the named table another process made; empty, with nothing left open, when there is none.
+		virtual View attach_table(const std::wstring& name) = 0;
+		// Maps all of the named table, made of this size if there is none yet; empty if refused.
+		virtual View create_table(const std::wstring& name, std::uint64_t size) = 0;
 		// Unmaps and closes what of the table is open.
 		virtual void close_table() noexcept = 0;
 	};

@@ -7,11 +7,6 @@ namespace REL
 	namespace
 	{
 		constexpr DWORD kViewAccess = FILE_MAP_READ | FILE_MAP_WRITE;
-
-		void* map_table(HANDLE mapping, std::uint64_t size)
-		{
-			return MapViewOfFile(mapping, kViewAccess, 0, 0, static_cast<SIZE_T>(size));
-		}
 	}
 
 	WindowsSharedTableMemory::~WindowsSharedTableMemory()
@@ -50,29 +45,42 @@ namespace REL
 		}
 	}
 
-	void* WindowsSharedTableMemory::attach_table(const std::wstring& name, std::uint64_t size)
+	std::uint64_t WindowsSharedTableMemory::page_size()
 	{
-		mapping_ = OpenFileMappingW(kViewAccess, FALSE, name.c_str());
-		if (mapping_) {
-			view_ = map_table(mapping_, size);
-		}
-		if (!view_) {
-			close_table();
-		}
-		return view_;
+		SYSTEM_INFO system;
+		GetSystemInfo(&system);
+		return system.dwPageSize;
 	}
 
-	void* WindowsSharedTableMemory::create_table(const std::wstring& name, std::uint64_t size)
+	SharedTableMemory::View WindowsSharedTableMemory::attach_table(const std::wstring& name)
+	{
+		mapping_ = OpenFileMappingW(kViewAccess, FALSE, name.c_str());
+		return map_whole();
+	}
+
+	SharedTableMemory::View WindowsSharedTableMemory::create_table(const std::wstring& name, std::uint64_t size)
 	{
 		mapping_ = OpenFileMappingW(kViewAccess, FALSE, name.c_str());
 		if (!mapping_) {
 			mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
 			    static_cast<DWORD>(size), name.c_str());
 		}
+		return map_whole();
+	}
+
+	SharedTableMemory::View WindowsSharedTableMemory::map_whole()
+	{
+		// All of the mapping, whatever size it was made with, so that the view's
+		// region shows that size; a view of the size asked for would hide it.
 		if (mapping_) {
-			view_ = map_table(mapping_, size);
+			view_ = MapViewOfFile(mapping_, kViewAccess, 0, 0, 0);
 		}
-		return view_;
+		MEMORY_BASIC_INFORMATION region {};
+		if (view_ && VirtualQuery(view_, &region, sizeof region) == sizeof region) {
+			return { view_, region.RegionSize };
+		}
+		close_table();
+		return {};
 	}
 
 	void WindowsSharedTableMemory::close_table() noexcept

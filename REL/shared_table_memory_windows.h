@@ -18,11 +18,15 @@ namespace REL
 		void release_lock() noexcept override;
 		void close_lock() noexcept override;
 
-		void* attach_table(const std::wstring& name, std::uint64_t size) override;
-		void* create_table(const std::wstring& name, std::uint64_t size) override;
+		std::uint64_t page_size() override;
+		View attach_table(const std::wstring& name) override;
+		View create_table(const std::wstring& name, std::uint64_t size) override;
 		void close_table() noexcept override;
 
 	private:
+		// Maps all of the open mapping; empty, with nothing left open, if refused.
+		View map_whole();
+
 		void* mutex_ = nullptr;
 		void* mapping_ = nullptr;
 		void* view_ = nullptr;

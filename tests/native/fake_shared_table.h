@@ -6,6 +6,8 @@
 #include "REL/shared_table_memory.h"
 #include "tests/native/read_only_pages.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -18,13 +20,28 @@ struct FakeSharedTable final : REL::SharedTableMemory
 	std::deque<Wait> waits;
 	bool refuse_lock = false;
 	bool refuse_creation = false;
+	// The system's page, small, so that a table of a few entries spans several.
+	static constexpr std::size_t kPageEntries = 4;
+	static constexpr std::uint64_t kPage = kPageEntries * sizeof(REL::database::id_offset_entry);
+
 	// The table another process made, under its name; none while its name is empty.
+	// A view of it spans whole pages, so attaching pads it with zero entries, as
+	// the system's pages read past a mapping's end.
 	std::wstring made_name;
 	std::vector<REL::database::id_offset_entry> made;
+	// Made only after attaching found none, by a process that takes no lock.
+	bool made_late = false;
 	// Maps a copy of that table read-only, so that any write to it faults.
 	bool made_read_only = false;
-	// A table this process made.
+	// A table this process made, in whole pages.
 	std::vector<REL::database::id_offset_entry> own;
+
+	// The entries, then zero entries up to the end of their last page.
+	static std::vector<REL::database::id_offset_entry> in_pages(std::vector<REL::database::id_offset_entry> entries)
+	{
+		entries.resize((entries.size() + kPageEntries - 1) / kPageEntries * kPageEntries);
+		return entries;
+	}
 
 	std::vector<std::string> calls;
 	bool lock_open = false;
@@ -59,27 +76,26 @@ struct FakeSharedTable final : REL::SharedTableMemory
 		lock_open = false;
 	}
 
-	void* attach_table(const std::wstring& name, std::uint64_t size) override
+	std::uint64_t page_size() override { return kPage; }
+	View attach_table(const std::wstring& name) override
 	{
-		calls.push_back("attach " + narrow(name) + " of " + std::to_string(size));
-		table_open = name == made_name;
-		return table_open ? made_view() : nullptr;
+		calls.push_back("attach " + narrow(name));
+		table_open = name == made_name && !made_late;
+		return table_open ? made_view() : View {};
 	}
-	void* create_table(const std::wstring& name, std::uint64_t size) override
+	View create_table(const std::wstring& name, std::uint64_t size) override
 	{
 		calls.push_back("create " + narrow(name) + " of " + std::to_string(size));
 		if (refuse_creation) {
-			return nullptr;
+			return {};
 		}
 		table_open = true;
-		const auto entries = size / sizeof(REL::database::id_offset_entry);
-		// A table of that name is opened, as the system does.
+		// A table of that name is opened as it is, as the system does.
 		if (name == made_name) {
-			made.resize(entries);
 			return made_view();
 		}
-		own.resize(entries);
-		return own.data();
+		own = in_pages(std::vector<REL::database::id_offset_entry>(size / sizeof(REL::database::id_offset_entry)));
+		return { own.data(), own.size() * sizeof(REL::database::id_offset_entry) };
 	}
 	void close_table() noexcept override
 	{
@@ -90,13 +106,15 @@ struct FakeSharedTable final : REL::SharedTableMemory
 	static std::string narrow(const std::wstring& name) { return { name.begin(), name.end() }; }
 
 	std::optional<ReadOnlyPages> made_pages;
-	void* made_view()
+	View made_view()
 	{
+		made = in_pages(std::move(made));
+		const auto bytes = made.size() * sizeof(REL::database::id_offset_entry);
 		if (!made_read_only) {
-			return made.data();
+			return { made.data(), bytes };
 		}
 		made_pages.emplace(std::as_bytes(std::span { made }));
-		return made_pages->data();
+		return { made_pages->data(), bytes };
 	}
 };
 

@@ -64,7 +64,7 @@ namespace
 
 		ASSERT_TRUE(load_good_file());
 
-		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable, "release lock", "close lock" }));
 		EXPECT_EQ(database.id2offset(7), 777u);
 		EXPECT_TRUE(memory.table_open);
 		expect_released();
@@ -75,9 +75,9 @@ namespace
 	{
 		ASSERT_TRUE(load_good_file());
 
-		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "create " + kTable + " of " + kSize,
-		                            "release lock", "close lock" }));
-		EXPECT_EQ(memory.own, kSorted);
+		EXPECT_EQ(memory.calls,
+		    taken_and({ "attach " + kTable, "create " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(memory.own, FakeSharedTable::in_pages(kSorted));
 		EXPECT_EQ(database.id2offset(9), 900u);
 		EXPECT_TRUE(memory.table_open);
 		expect_released();
@@ -89,7 +89,7 @@ namespace
 
 		ASSERT_TRUE(load_good_file());
 
-		EXPECT_EQ(memory.calls, taken_and({ "take lock within 10000 ms", "attach " + kTable + " of " + kSize,
+		EXPECT_EQ(memory.calls, taken_and({ "take lock within 10000 ms", "attach " + kTable,
 		                            "create " + kTable + " of " + kSize, "release lock", "close lock" }));
 		EXPECT_EQ(log.lines(), (std::vector<std::string> { "info: Waiting up to 10 seconds for the lock " + kLock +
 		                                                   ": another running copy of the game is loading the "
@@ -105,7 +105,7 @@ namespace
 
 		ASSERT_TRUE(load_good_file());
 
-		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable, "release lock", "close lock" }));
 		EXPECT_EQ(log.lines(),
 		    (std::vector<std::string> { kAbandoned + "the shared table already holds the file's complete "
 		                                             "table, so it is used as it is and nothing is written to "
@@ -124,9 +124,10 @@ namespace
 			const char* differed;
 		};
 		const Case cases[] = {
-			{ "left unfinished", { { 1, 0x1000 }, { 0, 0 }, { 0, 0 } }, "3 of 3" },
+			{ "left unsorted", { { 9, 900 }, { 5, 500 }, { 7, 700 } }, "3 of 3" },
 			{ "one offset another", { { 5, 500 }, { 7, 777 }, { 9, 900 } }, "1 of 3" },
 			{ "two entries swapped", { { 7, 700 }, { 5, 500 }, { 9, 900 } }, "2 of 3" },
+			{ "two ids swapped, the offsets in place", { { 7, 500 }, { 5, 700 }, { 9, 900 } }, "2 of 3" },
 		};
 		for (const auto& c : cases) {
 			SCOPED_TRACE(c.what);
@@ -140,8 +141,8 @@ namespace
 			ASSERT_TRUE(database.load_file(
 			    addrlib_files::write(addrlib_writer::file_bytes({}, kEntries)), kGame, database::Platform::steam));
 
-			EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "release lock", "close lock" }));
-			EXPECT_EQ(memory.made, kSorted);
+			EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable, "release lock", "close lock" }));
+			EXPECT_EQ(memory.made, FakeSharedTable::in_pages(kSorted));
 			EXPECT_TRUE(memory.own.empty());
 			EXPECT_EQ(log.lines(),
 			    (std::vector<std::string> { kAbandoned + "the shared table differed from the file in " + c.differed +
@@ -156,9 +157,9 @@ namespace
 
 		ASSERT_TRUE(load_good_file());
 
-		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable + " of " + kSize, "create " + kTable + " of " + kSize,
-		                            "release lock", "close lock" }));
-		EXPECT_EQ(memory.own, kSorted);
+		EXPECT_EQ(memory.calls,
+		    taken_and({ "attach " + kTable, "create " + kTable + " of " + kSize, "release lock", "close lock" }));
+		EXPECT_EQ(memory.own, FakeSharedTable::in_pages(kSorted));
 		EXPECT_EQ(
 		    log.lines(), (std::vector<std::string> { kAbandoned + "the shared table is decoded from the file again" }));
 		EXPECT_EQ(database.id2offset(9), 900u);
@@ -168,7 +169,7 @@ namespace
 	{
 		memory.waits = { Wait::abandoned };
 		memory.made_name = { kTable.begin(), kTable.end() };
-		memory.made = { { 1, 0x1000 }, { 0, 0 }, { 0, 0 } };
+		memory.made = { { 5, 500 }, { 7, 777 }, { 9, 900 } };
 		memory.made_read_only = true;
 		const auto good = addrlib_writer::file_bytes({}, kEntries);
 		const auto path = addrlib_files::write(good.substr(0, good.size() - 2));
@@ -177,11 +178,102 @@ namespace
 
 		ASSERT_FALSE(loaded);
 		EXPECT_EQ(loaded.error().message, library_reports::failed_to_locate(path.string(), "Steam"));
-		EXPECT_EQ(memory.calls,
-		    taken_and({ "attach " + kTable + " of " + kSize, "close table", "release lock", "close lock" }));
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable, "close table", "release lock", "close lock" }));
 		EXPECT_TRUE(log.lines().empty());
 		EXPECT_FALSE(memory.table_open);
 		expect_released();
+	}
+
+	// Seven entries take 112 bytes: two of the fake's 64-byte pages, the second
+	// part-filled. A mapping made for n of another file's entries, sorted.
+	std::vector<id_offset_entry> made_for(std::uint64_t n)
+	{
+		std::vector<id_offset_entry> made;
+		for (std::uint64_t id = 1; id <= n; ++id) {
+			made.push_back({ id, 1000 * id });
+		}
+		return made;
+	}
+
+	TEST_F(SharedTableLoading, AMappingMadeForAnotherTableIsNeitherUsedNorWrittenAndTheFileGetsATableOfItsOwn)
+	{
+		std::vector<addrlib_writer::Entry> seven;
+		for (std::uint64_t id = 7; id >= 1; --id) {
+			seven.push_back({ id, 100 * id });
+		}
+		const auto file = addrlib_writer::file_bytes({}, seven);
+		struct Case
+		{
+			const char* what;
+			std::vector<id_offset_entry> made;
+			bool late;  // made after attaching found none, without the lock
+			std::uint64_t held;
+		};
+		auto unfinished = std::vector<id_offset_entry>(7);
+		unfinished[0] = { 1, 1000 };
+		const Case cases[] = {
+			{ "smaller by less than a page", made_for(5), false, 5 },
+			{ "smaller by more than a page", made_for(2), false, 2 },
+			{ "larger by less than a page", made_for(8), false, 8 },
+			{ "larger by more than a page", made_for(12), false, 12 },
+			{ "as large, left unfinished", unfinished, false, 1 },
+			{ "larger by less than a page, made meanwhile", made_for(8), true, 8 },
+		};
+		for (const auto& c : cases) {
+			for (const bool abandoned : { false, true }) {
+				SCOPED_TRACE(std::string { c.what } + (abandoned ? ", lock abandoned" : ""));
+				FakeSharedTable memory;
+				if (abandoned) {
+					memory.waits = { Wait::abandoned };
+				}
+				memory.made_name = { kTable.begin(), kTable.end() };
+				memory.made = c.made;
+				memory.made_late = c.late;
+				memory.made_read_only = true;
+				REL::IDDatabase database { memory, game };
+				LogCapture log;
+
+				ASSERT_TRUE(database.load_file(addrlib_files::write(file), kGame, database::Platform::steam));
+
+				std::vector<std::string> found { "attach " + kTable };
+				if (c.late) {
+					found.push_back("create " + kTable + " of 112");
+				}
+				found.insert(found.end(), { "close table", "release lock", "close lock" });
+				EXPECT_EQ(memory.calls, taken_and(found));
+				EXPECT_FALSE(memory.table_open);
+				EXPECT_TRUE(memory.own.empty());
+				std::vector<std::string> warnings { "warning: The shared table " + kTable + " holds " +
+					                                std::to_string(c.held) + (c.held == 1 ? " entry" : " entries") +
+					                                " where the address library file has 7: it was made from another "
+					                                "file for this game version, or left unfinished. Vantrel leaves it "
+					                                "as it is and reads the file into a table of its own" };
+				if (abandoned) {
+					warnings.push_back(kAbandoned + "the shared table does not fit the file, so it is left as it is");
+				}
+				EXPECT_EQ(log.lines(), warnings);
+				for (const auto& entry : seven) {
+					EXPECT_EQ(database.id2offset(entry.id), entry.offset) << entry.id;
+				}
+			}
+		}
+	}
+
+	TEST_F(SharedTableLoading, AMappingThatEndsWhereItsLastPageEndsIsReadNoFurther)
+	{
+		// Eight entries fill two of the fake's pages; nothing follows them to look at.
+		std::vector<addrlib_writer::Entry> eight;
+		for (std::uint64_t id = 1; id <= 8; ++id) {
+			eight.push_back({ id, 100 * id });
+		}
+		memory.made_name = { kTable.begin(), kTable.end() };
+		memory.made = made_for(8);
+
+		ASSERT_TRUE(load(addrlib_writer::file_bytes({}, eight)));
+
+		EXPECT_EQ(memory.calls, taken_and({ "attach " + kTable, "release lock", "close lock" }));
+		EXPECT_EQ(database.id2offset(8), 8000u);
+		EXPECT_TRUE(log.lines().empty());
 	}
 
 	struct FailureCase
@@ -202,7 +294,7 @@ namespace
 		addrlib_writer::Header old_version;
 		old_version.version = { 1, 10, 30, 0 };
 		const auto created = "create " + kTable + " of " + kSize;
-		const auto attach = "attach " + kTable + " of " + kSize;
+		const auto attach = "attach " + kTable;
 		const auto waited = "Waited 10 seconds in vain for the lock " + kLock +
 		                    ": another running copy of the game is still loading the address library.\nClose the "
 		                    "other copy of the game (it may be showing a message), then start the game again.";
@@ -221,7 +313,7 @@ namespace
 			    taken_and({ attach, created, "close table", "release lock", "close lock" }) },
 			{ "id code 8", addrlib_writer::header_bytes({}, 2) + addrlib_writer::record_bytes(0x00, 1, 2) + "\x18"s, {},
 			    false, false, "unhandled type", "REL/address_library.cpp",
-			    taken_and({ "attach " + kTable + " of 32", "create " + kTable + " of 32", "close table", "release lock",
+			    taken_and({ "attach " + kTable, "create " + kTable + " of 32", "close table", "release lock",
 			        "close lock" }) },
 		};
 		for (const auto& c : cases) {

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <optional>
 #include <span>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The named lock around the shared table, as a second copy of the game meets
@@ -271,21 +274,27 @@ TEST(AddressLibraryLock, AnAbandonedLocksTableIsComparedWithTheFileAndOnlyRewrit
 		Entries held;
 		std::string outcome;
 	};
-	// What a plugin leaves when its thread ends while it builds the table: only its first entry written.
-	Entries unfinished(expected.size());
-	unfinished[0] = { 1, 0x1000 };
+	// What a plugin leaves when its thread ends before it sorts the table.
+	auto unsorted = expected;
+	std::ranges::rotate(unsorted, unsorted.begin() + 1);
 	auto one_offset_another = expected;
 	one_offset_another[3].second += 0x10;
+	auto two_ids_swapped = expected;
+	std::swap(two_ids_swapped[3].first, two_ids_swapped[4].first);
 	const Case cases[] = {
 		{ "complete", expected,
 		    "the shared table already holds the file's complete table, so it is used as it is and nothing is written "
 		    "to it" },
-		{ "left unfinished", unfinished,
+		{ "left unsorted", unsorted,
 		    fmt::format("the shared table differed from the file in {0} of {0} entries, which are written again from "
 		                "the file",
 		        expected.size()) },
 		{ "one offset another", one_offset_another,
 		    fmt::format("the shared table differed from the file in 1 of {} entries, which are written again from the "
+		                "file",
+		        expected.size()) },
+		{ "two ids swapped, the offsets in place", two_ids_swapped,
+		    fmt::format("the shared table differed from the file in 2 of {} entries, which are written again from the "
 		                "file",
 		        expected.size()) },
 	};
@@ -311,4 +320,96 @@ TEST(AddressLibraryLock, AnAbandonedLockWithNoTableLeftHasTheTableBuiltAnew)
 	const auto run = game.run();
 
 	expect_started_warning_once(run, kAbandoned + "the shared table is decoded from the file again");
+}
+
+namespace
+{
+	// Entries of no site, with the ids 1 to last, which lie below the stand-in's.
+	Entries of_no_site(std::uint64_t last)
+	{
+		Entries entries;
+		for (std::uint64_t id = 1; id <= last; ++id) {
+			entries.emplace_back(id, 0x1000 + 8 * id);
+		}
+		return entries;
+	}
+
+	Entries joined(Entries first, const Entries& then)
+	{
+		first.insert(first.end(), then.begin(), then.end());
+		return first;
+	}
+
+	std::string library_of(const Entries& entries)
+	{
+		std::vector<addrlib_writer::Entry> records;
+		for (const auto& [id, offset] : entries) {
+			records.push_back({ id, offset });
+		}
+		return addrlib_writer::file_bytes({}, records);
+	}
+}
+
+TEST(AddressLibraryLock, AMappingMadeForAnotherTableIsLeftAsItIsAndTheGameStartsOnATableOfItsOwn)
+{
+	const Game folder;
+	const auto sites = decoded_table(harness::read_file(folder.library()));
+	ASSERT_GT(sites.front().first, 600u);
+	// 313 entries take 5008 bytes: two pages, the second part-filled.
+	const auto file = joined(of_no_site(300), sites);
+	ASSERT_EQ(file.size(), 313u);
+	Entries unfinished(file.size());
+	unfinished[0] = file[0];
+	struct Case
+	{
+		const char* what;
+		Entries held;
+	};
+	const Case cases[] = {
+		{ "smaller by less than a page", of_no_site(300) },
+		{ "smaller by more than a page", sites },
+		{ "larger by less than a page", joined(of_no_site(307), sites) },
+		{ "larger by more than a page", joined(of_no_site(587), sites) },
+		{ "as large, left unfinished", unfinished },
+	};
+	for (const auto& c : cases) {
+		for (const bool abandoned : { false, true }) {
+			SCOPED_TRACE(std::string { c.what } + (abandoned ? ", lock abandoned" : ""));
+			const Game game;
+			harness::write_file(game.library(), library_of(file));
+			std::optional<AbandonedLock> lock;
+			if (abandoned) {
+				lock.emplace();
+			}
+			const PeerView peer { c.held };
+			ASSERT_EQ(peer.table(), c.held);
+
+			const auto run = game.run();
+
+			EXPECT_EQ(run.exit_code, 0u);
+			EXPECT_TRUE(run.boxes.empty()) << run.boxes[0].body;
+			EXPECT_NE(run.log.find("7 of 7 call sites patched"), std::string::npos) << run.log;
+			const auto held =
+			    c.held == unfinished ? std::string { "1 entry" } : fmt::format("{} entries", c.held.size());
+			std::vector<std::string> warnings { fmt::format(
+				"The shared table {} holds {} where the address library file has 313: it was made from another file "
+				"for this game version, or left unfinished. Vantrel leaves it as it is and reads the file into a table "
+				"of its own",
+				kTableName, held) };
+			if (abandoned) {
+				warnings.push_back(kAbandoned + "the shared table does not fit the file, so it is left as it is");
+			}
+			std::vector<std::string> about_the_table;
+			for (const auto& line : run.log_lines()) {
+				if (line.message.starts_with("The shared table ") || line.message.starts_with("The lock ")) {
+					about_the_table.push_back(line.level + ": " + line.message);
+				}
+			}
+			for (auto& warning : warnings) {
+				warning = "warning: " + warning;
+			}
+			EXPECT_EQ(about_the_table, warnings);
+			EXPECT_EQ(peer.table(), c.held);
+		}
+	}
 }
