@@ -1,8 +1,8 @@
 #pragma once
 // The seven calls Vantrel rewrites, one row for each game version and platform it
 // is ported to: each call an offset into a game function named by its
-// address-library id. One table for all who need it: the plugin, the inspector,
-// the porter and the stand-in game.
+// address-library id, and the id of the function it calls. One table for all who
+// need it: the plugin, the inspector, the porter and the stand-in game.
 #include "Plugin/game_version.h"
 #include "REL/platform.h"
 #include "REL/version.h"
@@ -16,6 +16,7 @@ struct CallSite
 {
 	std::uint64_t id;
 	std::uint64_t offset;
+	std::uint64_t callee;  // the id of the function the call leads to; 0 where the row does not know it
 };
 
 using CallSites = std::array<CallSite, 7>;
@@ -27,11 +28,11 @@ struct CallSiteRow
 	CallSites sites;
 };
 
-// The game version Vantrel is made for comes first.
+// The game version Vantrel is made for comes first. Its row came without the callees' ids.
 inline constexpr CallSiteRow kCallSites[] = {
 	{ { VANTREL_GAME_VERSION_PARTS }, std::nullopt,
-	    { { { 130787, 130 }, { 139670, 812 }, { 139689, 679 }, { 139722, 35 }, { 134324, 569 }, { 134326, 331 },
-	        { 211739, 370 } } } },
+	    { { { 130787, 130, 0 }, { 139670, 812, 0 }, { 139689, 679, 0 }, { 139722, 35, 0 }, { 134324, 569, 0 },
+	        { 134326, 331, 0 }, { 211739, 370, 0 } } } },
 };
 
 inline constexpr const CallSiteRow& kMadeForRow = kCallSites[0];
