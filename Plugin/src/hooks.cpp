@@ -2,6 +2,7 @@
 
 #include "Plugin/shared/call_sites.h"
 #include "Plugin/src/game_root.h"
+#include "Plugin/src/patch_log.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_rows.h"
 #include "Plugin/src/site_check.h"
@@ -14,14 +15,10 @@
 #include "support/log.h"
 #include "support/report.h"
 
-#include <fmt/format.h>
-
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <span>
-#include <string>
 
 // Read by the forwarding thunks; each is in place before its site is patched.
 extern "C" {
@@ -110,29 +107,6 @@ namespace
 		if (const auto displaced = replacement.displaced_target) {
 			const auto target = SFSE::branch_target(address, ReadCall(address).displacement);
 			std::atomic_ref { *displaced }.store(target, std::memory_order_release);
-		}
-	}
-
-	void LogPatches(const CallSites& sites, std::span<const SFSE::Trampoline::Call> calls,
-	    std::span<const SFSE::Trampoline::CallWrite> writes)
-	{
-		std::size_t patched = 0;
-		std::string refusals;
-		for (std::size_t i = 0; i < calls.size(); ++i) {
-			const auto& where = sites[i];
-			const auto& write = writes[i];
-			if (write.written) {
-				++patched;
-				vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", i + 1, where.id,
-				    where.offset, calls[i].site, write.previous, write.stub, calls[i].destination);
-			} else {
-				refusals += fmt::format("; site {}: {}", i + 1, write.written.error().message);
-			}
-		}
-		if (refusals.empty()) {
-			vlog::info("{} of {} call sites patched", patched, calls.size());
-		} else {
-			vlog::error("{} of {} call sites patched{}", patched, calls.size(), refusals);
 		}
 	}
 }
