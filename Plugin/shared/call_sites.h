@@ -37,17 +37,42 @@ inline constexpr CallSiteRow kCallSites[] = {
 
 inline constexpr const CallSiteRow& kMadeForRow = kCallSites[0];
 
+// Whether the row is the one for that game on that platform, unless an earlier row is.
+constexpr bool Serves(const CallSiteRow& row, const REL::Version& game, REL::database::Platform platform)
+{
+	return row.game == game && (!row.platform || *row.platform == platform);
+}
+
 // The row of those for that game, if there is one.
 constexpr const CallSiteRow* FindCallSites(
     std::span<const CallSiteRow> rows, const REL::Version& game, REL::database::Platform platform)
 {
 	for (const auto& row : rows) {
-		if (row.game == game && (!row.platform || *row.platform == platform)) {
+		if (Serves(row, game, platform)) {
 			return &row;
 		}
 	}
 	return nullptr;
 }
+
+// Whether a row is never chosen, as the rows before it serve its game on every
+// platform it serves: a platform's row after a row for both, or a row given twice.
+constexpr bool HasShadowedRow(std::span<const CallSiteRow> rows)
+{
+	for (const auto& row : rows) {
+		bool chosen = false;
+		for (const auto platform : { REL::database::Platform::steam, REL::database::Platform::microsoft_store }) {
+			chosen = chosen || (Serves(row, row.game, platform) && FindCallSites(rows, row.game, platform) == &row);
+		}
+		if (!chosen) {
+			return true;
+		}
+	}
+	return false;
+}
+
+static_assert(!HasShadowedRow(kCallSites),
+    "a row of kCallSites is never chosen: the rows before it serve its game version on every platform it serves");
 
 // The row for that game, if Vantrel has one.
 constexpr const CallSiteRow* FindCallSites(const REL::Version& game, REL::database::Platform platform)
