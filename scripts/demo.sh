@@ -8,16 +8,18 @@ usage() {
   echo "usage: demo.sh"
   echo "Builds the plugin and the stand-in game and shows, run by run under Wine, what the plugin does."
 }
-if (($#)); then
-  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+source "$(dirname "$0")/heartbeat.sh"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 mkdir -p build
 echo "Building the plugin and the stand-in game in build/cross (a minute or two on a fresh clone; log: build/demo-build.log) ..."
-if ! bash scripts/build.sh cross >build/demo-build.log 2>&1; then
+heartbeat_start "building" last_line build/demo-build.log
+built=0
+bash scripts/build.sh cross >build/demo-build.log 2>&1 || built=$?
+heartbeat_stop
+if ((built)); then
   cat build/demo-build.log
   echo "The build failed: its output is above and in build/demo-build.log." >&2
   exit 1
@@ -28,7 +30,9 @@ home=$build/wine-home
 # The made-for game's address library, under the name the plugin looks for (its version is set in CMakeLists.txt).
 library=versionlib-$(sed -n 's/^#define VANTREL_GAME_VERSION_DASHED "\(.*\)"$/\1/p' "$build/generated/Plugin/game_version.h").bin
 echo "Starting the build's own Wine prefix, build/cross/wine-home (the first time takes a few seconds) ..."
+heartbeat_start "starting the Wine prefix"
 bash scripts/wine-prefix.sh up "$home"
+heartbeat_stop
 trap 'bash scripts/wine-prefix.sh down "$home"' EXIT
 source scripts/wine-env.sh "$home"
 
