@@ -88,8 +88,9 @@ follow_cases() {
   done < <(tail -n +1 -f --pid="$pid" "${files[0]}")
 }
 
-# gtest_cases XML: one line per case of a GoogleTest result file, "OUTCOME<TAB>NAME<TAB>REASON",
-# OUTCOME passed, failed or skipped (GTEST_SKIP, with its message, or disabled).
+# gtest_cases XML: one line per case that ran in a GoogleTest result file,
+# "OUTCOME<TAB>NAME<TAB>REASON", OUTCOME passed, failed or skipped (GTEST_SKIP,
+# with its message). Disabled cases, which other cases run, are left out.
 gtest_cases() {
   awk '
     function attr(key) {
@@ -106,9 +107,10 @@ gtest_cases() {
     }
     /<testcase / {
       finish()
+      if (attr("status") == "notrun") next
       name = attr("classname") "." attr("name")
-      outcome = attr("status") == "notrun" || attr("result") == "skipped" ? "skipped" : "passed"
-      reason = attr("status") == "notrun" ? "disabled" : ""
+      outcome = attr("result") == "skipped" ? "skipped" : "passed"
+      reason = ""
       if ($0 ~ /\/>[ \t]*$/) finish()
       next
     }
@@ -142,8 +144,8 @@ last_started() {
 # suite NAME BUILD_DIR GTEST_DIR: runs ctest there, each GoogleTest program
 # writing its results to GTEST_DIR (as that program names the folder), and adds
 # "NAME: P passed, F failed, S skipped" to the summary, counting each GoogleTest
-# case and each other ctest test once, and a line that names each skipped one
-# with its reason. A program that fails beyond its cases (a crash) counts once
+# case and each other ctest test once, but none that is disabled, and a line that
+# names each skipped one with its reason. A program that fails beyond its cases (a crash) counts once
 # more, and so does a ctest run that fails with no test failed. Returns 1 when
 # anything failed.
 suite() {
@@ -183,7 +185,7 @@ suite() {
         reason=$(skip_reason "$dir" "$test")
         skipped+=("$test (${reason:-no reason given})")
         ;;
-      "Not Run (Disabled)") skipped+=("$test (disabled)") ;;
+      "Not Run (Disabled)") ;;
       *) failed=$((failed + 1)) ;;
       esac
     fi

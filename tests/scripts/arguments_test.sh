@@ -331,8 +331,8 @@ summary() {
   ((status == expected)) || fail "test.sh's exit code $status with that summary, expected $expected"
 }
 
-# Skips of every kind, and no failure: a ctest test that ends with 77, a
-# disabled one, a GoogleTest case that skips itself and a disabled case.
+# Skips of both kinds, and no failure: a ctest test that ends with 77 and a
+# GoogleTest case that skips itself; disabled tests and cases are not counted.
 play native 0 native_tests=Passed script_arguments=Passed inspect_agrees=***Skipped
 output native script_arguments "every script answers --help"
 output native inspect_agrees "built the inspector?" "skipped: the native build's inspector is missing: /x (bash scripts/build.sh native)"
@@ -341,10 +341,10 @@ play cross 0 wine_prefix_up=Passed wine_tests=Passed "quiet=***Not Run (Disabled
 cases cross wine_tests Runs=completed
 output cross port_next_game
 summary 0 \
-  "native: 3 passed, 0 failed, 3 skipped" \
-  "native skipped: Suite.Needs (a file <that> is & \"is not\"); Suite.DISABLED_Old (disabled); inspect_agrees (the native build's inspector is missing: /x (bash scripts/build.sh native))" \
-  "windows: 2 passed, 0 failed, 2 skipped" \
-  "windows skipped: quiet (disabled); port_next_game (no reason given)"
+  "native: 3 passed, 0 failed, 2 skipped" \
+  "native skipped: Suite.Needs (a file <that> is & \"is not\"); inspect_agrees (the native build's inspector is missing: /x (bash scripts/build.sh native))" \
+  "windows: 2 passed, 0 failed, 1 skipped" \
+  "windows skipped: port_next_game (no reason given)"
 
 # Failures: a failed case, a program that crashed after its cases, a test that
 # did not run, and a ctest that failed with every test passed.
