@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 cmake --preset "$1" >/dev/null
 # A compiler or linker killed by the system (most often for lack of memory) gets one line of advice.
 cmake --build --preset "$1" 2>&1 | awk -v build="$1" '
-  { print }
+  { print; fflush() }
   /Killed signal terminated program|terminated with signal 9|signal 9 \[Killed\]/ { killed = 1 }
   END {
     if (killed) {

@@ -8,19 +8,16 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
 fi
 
 # heartbeat_start WHAT [COMMAND...]: until heartbeat_stop, every 14 s the line
-# "  ... WHAT, N s so far", followed by what COMMAND prints, the step's state.
+# "  ... WHAT, N s so far", followed by what COMMAND prints, the step's state, if anything.
 heartbeat_start() {
-  local what=$1 start=$SECONDS
+  local what=$1 start=$SECONDS state
   shift
   (
     # The sleep holds no output of ours: a pipe we write to ends with us. A
     # script that ends early, on an error, ends its heartbeat too.
     while sleep 14 >/dev/null 2>&1 && kill -0 $$ 2>/dev/null; do
-      if (($#)); then
-        echo "  ... $what, $((SECONDS - start)) s so far: $("$@" 2>/dev/null)"
-      else
-        echo "  ... $what, $((SECONDS - start)) s so far"
-      fi
+      state=$( (($#)) && "$@" 2>/dev/null || true)
+      echo "  ... $what, $((SECONDS - start)) s so far${state:+: $state}"
     done
   ) &
   heartbeat=$!
