@@ -62,9 +62,9 @@ run_game() {
   esac
 }
 
-# What the stand-in looked at while a box was open is for the tests, not shown here.
+# The boxes, as shown and answered; what the stand-in looked at while one was open is for the tests.
 show_boxes() {
-  transcript | grep -A100 '^box caption' | grep -Ev '^(site . )?at-box' || echo "(no message box)"
+  grep -E '^box (caption|body|answer): ' "$game/standin-transcript.txt" | unescape || echo "(no message box)"
 }
 
 # The log, with a message that a box above already showed cut to its first line.
@@ -142,14 +142,19 @@ grep -F 'bMO2Compatibility is true in' "$log"
 rm -rf "$my_games/Data"
 printf '[General]\r\nbMO2Compatibility = false\r\n' >"$plugins/Vantrel.ini"
 
-section "4. No address library file: the report names the file for the game version it detected"
+section "4. No address library file: the script extender disables Vantrel before it runs, with its own message"
 mv "$plugins/$library" "$game/versionlib.bin.away"
 run_game
 show_boxes
-section "The same as a Microsoft Store build (no steam_api64 module)"
+echo "What the host did with the plugin:"
+transcript | grep '^plugin: '
+echo "Vantrel never ran, so it wrote no log this time."
+mv "$game/versionlib.bin.away" "$plugins/$library"
+section "A Microsoft Store build (no steam_api64 module) with only that file: Vantrel's report names its own"
+echo "The script extender looks for $library on every platform; Vantrel reads the Store's"
+echo "${library%.bin}-1.bin, which is missing here."
 run_game --no-steam
 show_boxes
-mv "$game/versionlib.bin.away" "$plugins/$library"
 
 section "5. A game without a version resource: the plugin cannot tell its version and stops it"
 EXE=StarfieldNoVersion.exe run_game
