@@ -1,7 +1,7 @@
 #pragma once
 // The script extender side of the stand-in: its load interface, interface
 // records, listener registry, branch pool and message delivery, laid out as
-// the host publishes them.
+// the host publishes them, and its check of a plugin before any plugin runs.
 #include "SFSE/plugin_version_data.h"
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host

@@ -213,19 +213,30 @@ for given in notes other-wine file missing; do
   [[ -s $work/err ]] && fail "wine-prefix.sh down $given: stderr is not empty: $(head -c 300 "$work/err")"
   [[ $(state "$folders/$given") == "$before" ]] || fail "wine-prefix.sh down $given changed what was there"
 done
-# Its own folders, with Wine: an empty one, and one with an older prefix's
-# marker, whose files it made and makes anew.
+# Its own folders, with Wine: a missing one, an empty one and one with an older
+# prefix's marker, whose files it made and makes anew, each made at once; then a
+# ready prefix, which it keeps with what it holds.
 mkdir -p "$folders/empty" "$folders/older/.wine"
 touch "$folders/older/.wine/.vantrel-ready"
 echo "an older prefix's" >"$folders/older/left-over.txt"
-trap 'for own in empty older; do bash "$scripts/wine-prefix.sh" down "$folders/$own" >/dev/null; done' EXIT
-for own in empty older; do
-  call wine-prefix.sh up "$folders/$own"
-  ((status == 0)) || fail "wine-prefix.sh up $own: exit code $status: $(head -c 300 "$work/err")"
-  [[ -f $folders/$own/.wine/.vantrel-ready-2 ]] || fail "wine-prefix.sh up $own made no prefix"
-  [[ -e $folders/$own/left-over.txt ]] && fail "wine-prefix.sh up $own kept a file of its older prefix"
-  call wine-prefix.sh down "$folders/$own"
-  [[ $status == 0 && ! -s $work/out ]] || fail "wine-prefix.sh down $own: exit code $status: $(cat "$work/out")"
+own=(absent empty older)
+trap 'for folder in "${own[@]}"; do bash "$scripts/wine-prefix.sh" down "$folders/$folder" >/dev/null; done' EXIT
+for folder in "${own[@]}"; do
+  (bash "$scripts/wine-prefix.sh" up "$folders/$folder" >"$folders/$folder.out" 2>&1 </dev/null
+    echo $? >"$folders/$folder.status") &
+done
+wait
+echo "made by a test" >"$folders/absent/Documents/kept.txt"
+call wine-prefix.sh up "$folders/absent"
+[[ $status == 0 && -f $folders/absent/Documents/kept.txt ]] ||
+  fail "wine-prefix.sh up on its ready prefix: exit code $status, or it did not keep what the prefix holds"
+for folder in "${own[@]}"; do
+  [[ $(cat "$folders/$folder.status") == 0 ]] ||
+    fail "wine-prefix.sh up $folder: exit code $(cat "$folders/$folder.status"): $(head -c 300 "$folders/$folder.out")"
+  [[ -f $folders/$folder/.wine/.vantrel-ready-2 ]] || fail "wine-prefix.sh up $folder made no prefix"
+  [[ -e $folders/$folder/left-over.txt ]] && fail "wine-prefix.sh up $folder kept a file of its older prefix"
+  call wine-prefix.sh down "$folders/$folder"
+  [[ $status == 0 && ! -s $work/out ]] || fail "wine-prefix.sh down $folder: exit code $status: $(cat "$work/out")"
 done
 
 # A killed compiler: the build fails and says how to build with fewer jobs; another failure does not.
