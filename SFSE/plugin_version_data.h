@@ -8,6 +8,10 @@ namespace SFSE
 	// The exported record the host reads before it calls the plugin.
 	struct PluginVersionData
 	{
+		// In addressIndependence: the plugin finds the game's code through the
+		// address library, which the host then checks for before the plugin runs.
+		static constexpr std::uint32_t kAddressLibrary = 1u << 1;
+
 		std::uint32_t dataVersion;             // 0x000
 		std::uint32_t pluginVersion;           // 0x004, packed
 		char pluginName[256];                  // 0x008

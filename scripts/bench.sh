@@ -16,19 +16,18 @@ usage() {
   echo "Benchmarks address library loading (build/bench) and message 0 in the stand-in under Wine beside busy and"
   echo "idle game threads, with the cross build's Vantrel.dll and the ones given (RUNS=7 runs each), and checks the goals."
 }
-case "${1:-}" in
--h | --help) usage; exit 0 ;;
--*) usage >&2; exit 2 ;;
-esac
+source "$(dirname "$0")/arguments.sh"
+help_asked "$@"
 entries=(SFSEPlugin_Version SFSEPlugin_Preload SFSEPlugin_Load)
 # A plugin is a 64-bit Windows DLL that exports the host's entries; anything
 # else would fail every start.
 check_plugin() {
   local dump missing=()
-  if ! dump=$(x86_64-w64-mingw32-objdump -p "$1" 2>/dev/null) || [[ $dump != *"file format pei-x86-64"* ]]; then
+  if ! is_windows_image "$1"; then
     echo "not a plugin DLL: $1 is not a 64-bit Windows image" >&2
     exit 2
   fi
+  dump=$(x86_64-w64-mingw32-objdump -p "$1")
   if ! sed -n '/^Characteristics/,/^$/p' <<<"$dump" | grep -qx $'\tDLL'; then
     echo "not a plugin DLL: $1 is a program, not a DLL" >&2
     exit 2
@@ -45,10 +44,7 @@ check_plugin() {
 }
 given=()
 for plugin in "$@"; do
-  if [[ ! -f $plugin ]]; then
-    usage >&2
-    exit 2
-  fi
+  need_file "$plugin"
   check_plugin "$plugin"
   given+=("$(realpath "$plugin")")
 done

@@ -7,13 +7,11 @@ usage() {
   echo "Checks that the release archive holds exactly Vantrel.dll and the default Vantrel.ini in"
   echo "Data/SFSE/Plugins, and that the DLL imports only system DLLs."
 }
-case "${1:-}" in
--h | --help) usage; exit 0 ;;
-esac
-if (($# != 1)) || [[ ! -f $1 ]]; then
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+help_asked "$@"
+(($#)) || wrong "no archive named"
+(($# == 1)) || wrong_argument "$2"
+need_file "$1"
 archive=$1
 # A zip begins with a local file header, or with the end record when it is empty.
 case $(head -c 4 "$archive" | od -An -tx1 | tr -d ' \n') in

@@ -8,16 +8,18 @@ usage() {
   echo "usage: demo.sh"
   echo "Builds the plugin and the stand-in game and shows, run by run under Wine, what the plugin does."
 }
-if (($#)); then
-  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+source "$(dirname "$0")/heartbeat.sh"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 mkdir -p build
 echo "Building the plugin and the stand-in game in build/cross (a minute or two on a fresh clone; log: build/demo-build.log) ..."
-if ! bash scripts/build.sh cross >build/demo-build.log 2>&1; then
+heartbeat_start "building" last_line build/demo-build.log
+built=0
+bash scripts/build.sh cross >build/demo-build.log 2>&1 || built=$?
+heartbeat_stop
+if ((built)); then
   cat build/demo-build.log
   echo "The build failed: its output is above and in build/demo-build.log." >&2
   exit 1
@@ -28,7 +30,9 @@ home=$build/wine-home
 # The made-for game's address library, under the name the plugin looks for (its version is set in CMakeLists.txt).
 library=versionlib-$(sed -n 's/^#define VANTREL_GAME_VERSION_DASHED "\(.*\)"$/\1/p' "$build/generated/Plugin/game_version.h").bin
 echo "Starting the build's own Wine prefix, build/cross/wine-home (the first time takes a few seconds) ..."
+heartbeat_start "starting the Wine prefix"
 bash scripts/wine-prefix.sh up "$home"
+heartbeat_stop
 trap 'bash scripts/wine-prefix.sh down "$home"' EXIT
 source scripts/wine-env.sh "$home"
 
@@ -58,9 +62,9 @@ run_game() {
   esac
 }
 
-# What the stand-in looked at while a box was open is for the tests, not shown here.
+# The boxes, as shown and answered; what the stand-in looked at while one was open is for the tests.
 show_boxes() {
-  transcript | grep -A100 '^box caption' | grep -Ev '^(site . )?at-box' || echo "(no message box)"
+  grep -E '^box (caption|body|answer): ' "$game/standin-transcript.txt" | unescape || echo "(no message box)"
 }
 
 # The log, with a message that a box above already showed cut to its first line.
@@ -138,14 +142,19 @@ grep -F 'bMO2Compatibility is true in' "$log"
 rm -rf "$my_games/Data"
 printf '[General]\r\nbMO2Compatibility = false\r\n' >"$plugins/Vantrel.ini"
 
-section "4. No address library file: the report names the file for the game version it detected"
+section "4. No address library file: the script extender disables Vantrel before it runs, with its own message"
 mv "$plugins/$library" "$game/versionlib.bin.away"
 run_game
 show_boxes
-section "The same as a Microsoft Store build (no steam_api64 module)"
+echo "What the host did with the plugin:"
+transcript | grep '^plugin: '
+echo "Vantrel never ran, so it wrote no log this time."
+mv "$game/versionlib.bin.away" "$plugins/$library"
+section "A Microsoft Store build (no steam_api64 module) with only that file: Vantrel's report names its own"
+echo "The script extender looks for $library on every platform; Vantrel reads the Store's"
+echo "${library%.bin}-1.bin, which is missing here."
 run_game --no-steam
 show_boxes
-mv "$game/versionlib.bin.away" "$plugins/$library"
 
 section "5. A game without a version resource: the plugin cannot tell its version and stops it"
 EXE=StarfieldNoVersion.exe run_game

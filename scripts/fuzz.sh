@@ -9,9 +9,8 @@ usage() {
   echo "usage: fuzz.sh [seconds] [addrlib|inspect|port|settings ...]"
   echo "Fuzzes the readers named (all by default) with libFuzzer in build/fuzz, each for the given seconds (600 by default)."
 }
-case "${1:-}" in
--h | --help) usage; exit 0 ;;
-esac
+source "$(dirname "$0")/arguments.sh"
+help_asked "$@"
 cd "$(dirname "$0")/.."
 seconds=600
 if [[ ${1:-} =~ ^[0-9]+$ ]]; then
@@ -23,7 +22,8 @@ targets=("$@")
 for target in "${targets[@]}"; do
   case "$target" in
   addrlib | inspect | port | settings) ;;
-  *) usage >&2; exit 2 ;;
+  -*) wrong_argument "$target" ;;
+  *) wrong "unknown fuzz target '$target': addrlib, inspect, port or settings" ;;
   esac
 done
 # A build/fuzz made by another compiler (clang 14, before the preset) cannot switch in place.

@@ -6,14 +6,18 @@ usage() {
   echo "usage: package.sh DLL INI ARCHIVE"
   echo "Writes the release archive ARCHIVE: the stripped DLL and the INI in Data/SFSE/Plugins, same bytes each time."
 }
-case "${1:-}" in
--h | --help) usage; exit 0 ;;
-esac
-if (($# != 3)) || [[ ! -f $1 || ! -f $2 ]]; then
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+help_asked "$@"
+for arg in "$@"; do
+  [[ $arg != -* ]] || wrong_argument "$arg"
+done
+arguments=(DLL INI ARCHIVE)
+(($# >= 3)) || wrong "missing arguments: ${arguments[*]:$#}"
+(($# == 3)) || wrong_argument "$4"
 dll=$1 ini=$2 archive=$3
+need_file "$dll"
+need_file "$ini"
+is_windows_image "$dll" || wrong "not a 64-bit Windows image: $dll"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/Data/SFSE/Plugins"

@@ -5,11 +5,8 @@ usage() {
   echo "usage: release.sh"
   echo "Builds the release archive build/cross/Vantrel-<version>.zip and checks it."
 }
-if (($#)); then
-  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset cross >/dev/null

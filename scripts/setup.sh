@@ -5,11 +5,9 @@ usage() {
   echo "usage: setup.sh"
   echo "Installs the Debian packages the build and the tests need (as root)."
 }
-if (($#)); then
-  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+source "$(dirname "$0")/heartbeat.sh"
+no_arguments "$@"
 packages=(
   cmake ninja-build g++ clang-16 libclang-rt-16-dev clang-format
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -25,6 +23,8 @@ done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  heartbeat_start "installing packages"
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  heartbeat_stop
 fi

@@ -2,17 +2,17 @@
 # All tests: the native build (under ASan and UBSan) and the Windows build
 # under Wine, with the real plugin in the stand-in game. Each build writes to a
 # log of its own, shown when it fails; the run says when each build is done and
-# each group of Windows cases has run, and ends with one line per suite.
+# each group of Windows cases has run, and at least every 15 s what it is at.
+# It ends with one line per suite, and one that names the skipped tests; the
+# exit code is 1 when any test failed.
 set -euo pipefail
 usage() {
   echo "usage: test.sh"
-  echo "Builds native and cross and runs all tests; ends with one \"N passed, M failed\" line per suite."
+  echo "Builds native and cross and runs all tests; ends with one \"N passed, M failed, S skipped\" line per suite."
 }
-if (($#)); then
-  [[ $# == 1 && ($1 == -h || $1 == --help) ]] && { usage; exit 0; }
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+source "$(dirname "$0")/heartbeat.sh"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 mkdir -p build
@@ -29,13 +29,29 @@ build() {
   return "$status"
 }
 
+# builds_at: where each build that still runs is, by the last line of its log.
+builds_at() {
+  local name at=""
+  for name in native cross; do
+    if kill -0 "${builder[$name]}" 2>/dev/null; then
+      at+="${at:+; }$name: $(last_line "build/$name-build.log")"
+    fi
+  done
+  echo "$at"
+}
+
 echo "building native and cross (logs: build/native-build.log, build/cross-build.log) ..."
 SECONDS=0
-build native &
-native=$!
-declare -A build_status=([native]=0 [cross]=0)
-build cross || build_status[cross]=$?
-wait "$native" || build_status[native]=$?
+declare -A builder=() build_status=([native]=0 [cross]=0)
+for name in native cross; do
+  build "$name" &
+  builder[$name]=$!
+done
+heartbeat_start "building" builds_at
+for name in native cross; do
+  wait "${builder[$name]}" || build_status[$name]=$?
+done
+heartbeat_stop
 for name in native cross; do
   if ((build_status[$name])); then
     echo "===== the $name build failed: build/$name-build.log ====="
@@ -72,40 +88,119 @@ follow_cases() {
   done < <(tail -n +1 -f --pid="$pid" "${files[0]}")
 }
 
+# gtest_cases XML: one line per case that ran in a GoogleTest result file,
+# "OUTCOME<TAB>NAME<TAB>REASON", OUTCOME passed, failed or skipped (GTEST_SKIP,
+# with its message). Disabled cases, which other cases run, are left out.
+gtest_cases() {
+  awk '
+    function attr(key) {
+      return match($0, " " key "=\"[^\"]*\"") ? substr($0, RSTART + length(key) + 3, RLENGTH - length(key) - 4) : ""
+    }
+    function text(s) {
+      gsub(/&#x0A;/, " ", s); gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s)
+      gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
+      return s
+    }
+    function finish() {
+      if (name != "") print outcome "\t" name "\t" reason
+      name = ""
+    }
+    /<testcase / {
+      finish()
+      if (attr("status") == "notrun") next
+      name = attr("classname") "." attr("name")
+      outcome = attr("result") == "skipped" ? "skipped" : "passed"
+      reason = ""
+      if ($0 ~ /\/>[ \t]*$/) finish()
+      next
+    }
+    /<failure / { outcome = "failed" }
+    /<skipped / {
+      # The message begins with the file and line of the skip.
+      reason = attr("message")
+      at = index(reason, "&#x0A;")
+      reason = at ? text(substr(reason, at + 6)) : ""
+    }
+    /<\/testcase>/ { finish() }
+  ' "$1"
+}
+
+# skip_reason BUILD_DIR TEST: the last line a ctest test that skipped itself printed, which says why.
+skip_reason() {
+  awk -v name="$2" '
+    /^[0-9]+\/[0-9]+ Test: / { here = substr($0, index($0, ": ") + 2) == name; next }
+    here && /^Output:$/ { output = 1; getline; next }
+    output && /^<end of output>$/ { exit }
+    output && NF { last = $0 }
+    END { sub(/^[Ss]kipped: */, "", last); print last }
+  ' "$1/Testing/Temporary/LastTest.log" 2>/dev/null
+}
+
+# last_started CTEST_LOG: the test that ctest started last.
+last_started() {
+  sed -nE 's/^ +Start +[0-9]+: //p' "$1" | tail -n 1
+}
+
 # suite NAME BUILD_DIR GTEST_DIR: runs ctest there, each GoogleTest program
-# writing its results to GTEST_DIR (as that program names the folder), and
-# prints "NAME: P passed, F failed", counting each GoogleTest case and each
-# other ctest test once. A program that fails beyond its cases (a crash) counts once more.
+# writing its results to GTEST_DIR (as that program names the folder), and adds
+# "NAME: P passed, F failed, S skipped" to the summary, counting each GoogleTest
+# case and each other ctest test once, but none that is disabled, and a line that
+# names each skipped one with its reason. A program that fails beyond its cases (a crash) counts once
+# more, and so does a ctest run that fails with no test failed. Returns 1 when
+# anything failed.
 suite() {
   local name=$1 dir=$2 results=$2/test-results
   rm -rf "$results" "$dir"/wine-tests-progress-*.txt
   mkdir -p "$results"
-  local status=0
+  local ctest_status=0
+  heartbeat_start "$name tests" last_started "$results/ctest.log"
   # The pipe ends once both ctest and the lines that follow its cases have ended.
   (
     cd "$dir"
     ctest_pid=$BASHPID  # this process ends with ctest, its last command
     follow_cases "$PWD" "$ctest_pid" &
-    GTEST_OUTPUT="xml:$3/" ctest --output-on-failure
-  ) | tee "$results/ctest.log" || status=1
-  local passed=0 failed=0 test result xml tests failures skipped
+    GTEST_OUTPUT="xml:$3/" ctest --output-on-failure --no-tests=error
+  ) | tee "$results/ctest.log" || ctest_status=$?
+  heartbeat_stop
+  local passed=0 failed=0 skipped=() test result xml outcome case reason cases_failed
   while read -r test result; do
     xml=$results/$test.xml
     if [[ -f $xml ]]; then
-      tests=$(grep -m1 -o '<testsuites tests="[0-9]*"' "$xml" | grep -o '[0-9]*')
-      failures=$(grep -m1 -o '<testsuites[^>]* failures="[0-9]*"' "$xml" | grep -o '[0-9]*"$' | tr -d '"')
-      skipped=$(grep -m1 -o '<testsuites[^>]* disabled="[0-9]*"' "$xml" | grep -o '[0-9]*"$' | tr -d '"')
-      passed=$((passed + tests - failures - skipped))
-      failed=$((failed + failures))
-      [[ $result == Passed || $failures -gt 0 ]] || failed=$((failed + 1))
-    elif [[ $result == Passed ]]; then
-      passed=$((passed + 1))
+      cases_failed=0
+      while IFS=$'\t' read -r outcome case reason; do
+        case $outcome in
+        passed) passed=$((passed + 1)) ;;
+        failed) failed=$((failed + 1)) cases_failed=1 ;;
+        skipped) skipped+=("$case (${reason:-no reason given})") ;;
+        esac
+      done < <(gtest_cases "$xml")
+      case $result in
+      Passed | Skipped | "Not Run (Disabled)") ;;
+      *) ((cases_failed)) || failed=$((failed + 1)) ;;
+      esac
     else
-      failed=$((failed + 1))
+      case $result in
+      Passed) passed=$((passed + 1)) ;;
+      Skipped)
+        reason=$(skip_reason "$dir" "$test")
+        skipped+=("$test (${reason:-no reason given})")
+        ;;
+      "Not Run (Disabled)") ;;
+      *) failed=$((failed + 1)) ;;
+      esac
     fi
-  done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.* *(\*\*\*)?([A-Za-z]+).*/\1 \3/p' "$results/ctest.log")
-  summary+=("$name: $passed passed, $failed failed")
-  return "$status"
+  done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.* *(\*\*\*)?(.*[^ ]) +[0-9.]+ sec$/\1 \3/p' "$results/ctest.log")
+  if ((ctest_status && !failed)); then
+    echo "$name: ctest failed (exit code $ctest_status) with no test failed: see $results/ctest.log"
+    failed=1
+  fi
+  summary+=("$name: $passed passed, $failed failed, ${#skipped[@]} skipped")
+  if ((${#skipped[@]})); then
+    local list
+    list=$(printf '%s; ' "${skipped[@]}")
+    summary+=("$name skipped: ${list%; }")
+  fi
+  ((failed == 0))
 }
 
 summary=()

@@ -7,6 +7,8 @@ fi
 wine_home=$(realpath -m "$1")
 export HOME=$wine_home
 export WINEPREFIX=$wine_home/.wine
+# There when the prefix is made and set up; wine-prefix.sh writes it last.
+wine_ready=$WINEPREFIX/.vantrel-ready-2
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64

@@ -5,13 +5,12 @@ usage() {
   echo "usage: wine-run.sh HOME PROGRAM [ARGS...]"
   echo "Runs the Windows program under Wine in the prefix in HOME (see wine-prefix.sh), never the user's own."
 }
-case "${1:-}" in
--h | --help) usage; exit 0 ;;
-esac
-if (($# < 2)); then
-  usage >&2
-  exit 2
-fi
+source "$(dirname "$0")/arguments.sh"
+help_asked "$@"
+(($#)) || wrong "no HOME named"
+[[ $1 != -* ]] || wrong_argument "$1"
+(($# >= 2)) || wrong "no PROGRAM named"
 source "$(dirname "$0")/wine-env.sh" "$1"
+[[ -f $wine_ready ]] || wrong "no prefix in $1: run scripts/wine-prefix.sh up $1"
 shift
 exec "$WINE" "$@"

@@ -1,7 +1,10 @@
 #include "standin/host.h"
 
+#include "standin/game_version.h"
 #include "standin/transcript.h"
+#include "support/game_paths.h"
 
+#include <fmt/format.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -192,5 +195,33 @@ namespace host
 				registration.listener(&message);
 			}
 		}
+	}
+
+	std::optional<std::string> missing_address_library(
+	    const SFSE::PluginVersionData& record, const std::filesystem::path& install_folder)
+	{
+		if (!(record.addressIndependence & SFSE::PluginVersionData::kAddressLibrary)) {
+			return std::nullopt;
+		}
+		constexpr unsigned kGame[] = { STANDIN_GAME_VERSION_PARTS };
+		const auto file =
+		    fmt::format("{}\\versionlib-{}-{}-{}-0.bin", game_paths::kPluginsFolder, kGame[0], kGame[1], kGame[2]);
+		const HANDLE opened = CreateFileW((install_folder / file).c_str(), GENERIC_READ,
+		    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+		if (opened == INVALID_HANDLE_VALUE) {
+			return file;
+		}
+		CloseHandle(opened);
+		return std::nullopt;
+	}
+
+	void show_disabled(std::string_view plugin, std::string_view missing_file)
+	{
+		const auto text = fmt::format("{}: {}.\n\n{} is missing.\n\nThe game goes on without this plugin.", plugin,
+		    kNeedsAddressLibrary, missing_file);
+		std::wstring wide(text.size(), L'\0');
+		wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+		    CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
+		MessageBoxW(nullptr, wide.c_str(), L"SFSE", MB_OK | MB_ICONWARNING);
 	}
 }

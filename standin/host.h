@@ -1,10 +1,15 @@
 #pragma once
 // The script extender side of the stand-in: its load interface, interface
 // records, listener registry, branch pool and message delivery, laid out as
-// the host publishes them.
+// the host publishes them, and its check of a plugin before any plugin runs.
+#include "SFSE/plugin_version_data.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host
@@ -28,4 +33,17 @@ namespace host
 
 	// Delivers a message of the given type from "SFSE" to the registered listener, if any.
 	void deliver(std::uint32_t type);
+
+	// The real host's check of a plugin before any plugin runs: one that declares
+	// the address library needs Data\SFSE\Plugins\versionlib-M-m-p-0.bin in the
+	// install folder, the Steam name on every platform. That file's name below the
+	// install folder when it does not open, else none.
+	std::optional<std::string> missing_address_library(
+	    const SFSE::PluginVersionData& record, const std::filesystem::path& install_folder);
+
+	// What the host writes for a plugin it disabled so.
+	inline constexpr char kNeedsAddressLibrary[] = "disabled, address library needs to be updated";
+
+	// The host's own prompt for that plugin, before the game goes on without it.
+	void show_disabled(std::string_view plugin, std::string_view missing_file);
 }

@@ -1,7 +1,9 @@
 // A stand-in for the game and its script extender: loads the plugin as the
 // host does, delivers the host's messages, and writes what happened to
-// standin-transcript.txt. As the real host, it unloads a plugin whose preload
-// answers false or that faults in preload or load, and goes on without it.
+// standin-transcript.txt. As the real host, it disables a plugin that declares
+// the address library when the library's Steam-named file is missing, before the
+// plugin runs, and unloads a plugin whose preload answers false or that faults in
+// preload or load; it goes on without it.
 // Options (all optional):
 //   --plugin=PATH          the plugin file (Data\SFSE\Plugins\Vantrel.dll)
 //   --null-load-interface  preload gets a null load interface
@@ -306,6 +308,7 @@ int wmain(int argc, wchar_t** argv)
 	}
 	transcript::open(L"standin-transcript.txt");
 	game::init_paths();
+	const auto install_folder = std::filesystem::current_path();
 	transcript::note("game: install={} my-games={}", transcript::escape(game::install_root()),
 	    transcript::escape(game::my_games_root()));
 	if (options.steam) {
@@ -343,22 +346,30 @@ int wmain(int argc, wchar_t** argv)
 		transcript::note("plugin: cannot load (error {})", GetLastError());
 		return 3;
 	}
-	transcript::note("plugin: loaded {}", module_name(plugin));
-	if (!process_barrier::serve(plugin)) {
-		transcript::note("import FlushProcessWriteBuffers: not found");
-	}
-	if (options.meet_breakpoints) {
-		breakpoints::meet_at_serialisations(plugin);
-	}
+	const auto plugin_name = module_name(plugin);
+	transcript::note("plugin: loaded {}", plugin_name);
+	const auto record = reinterpret_cast<const SFSE::PluginVersionData*>(GetProcAddress(plugin, "SFSEPlugin_Version"));
 	const auto preload = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Preload"));
 	const auto load = reinterpret_cast<void*>(GetProcAddress(plugin, "SFSEPlugin_Load"));
-	if (!GetProcAddress(plugin, "SFSEPlugin_Version") || !preload || !load) {
+	if (!record || !preload || !load) {
 		transcript::note("plugin: missing exports");
 		return 3;
 	}
+	if (const auto missing = host::missing_address_library(*record, install_folder)) {
+		unload(plugin, host::kNeedsAddressLibrary);
+		host::show_disabled(plugin_name, *missing);
+	}
+	if (plugin && !process_barrier::serve(plugin)) {
+		transcript::note("import FlushProcessWriteBuffers: not found");
+	}
+	if (plugin && options.meet_breakpoints) {
+		breakpoints::meet_at_serialisations(plugin);
+	}
 
 	const auto load_interface = host::make_load_interface(options.scenario, 1);
-	preload_plugin(plugin, preload, options.null_load_interface ? nullptr : load_interface);
+	if (plugin) {
+		preload_plugin(plugin, preload, options.null_load_interface ? nullptr : load_interface);
+	}
 	if (plugin && options.preload_twice) {
 		auto other = options.scenario;
 		other.missing.clear();

@@ -21,7 +21,7 @@ namespace
 		record.pluginVersion = REL::Version { static_cast<std::uint16_t>(Plugin::kVersion), 0, 0, 0 }.pack();
 		std::ranges::copy(Plugin::kName, record.pluginName);
 		std::ranges::copy(std::string_view { "Vantrel developers" }, record.author);
-		record.addressIndependence = 2;
+		record.addressIndependence = SFSE::PluginVersionData::kAddressLibrary;
 		record.structureCompatibility = 5;
 		record.compatibleVersions[0] = Plugin::kGameVersion.pack();
 		return record;

@@ -121,11 +121,11 @@ TEST(DataFolderGuard, FoldersThatCannotBeComparedAreTakenAsTwo)
 	// the settings file be made there, so the settings prompt, answered No, comes first.
 	// Nor is there an address library, so a game let run on gets no message to patch at.
 	const Game game;
-	fs::rename(game.plugins() / "Vantrel.dll", game.root / "Vantrel.dll");
-	fs::remove_all(game.root / "Data");
+	const auto install = game.folder_without_data();
 	fs::create_directories(harness::my_games() / "Data");
-	const auto run = game.run({ L"--plugin=Vantrel.dll", L"--messages=" });
-	const auto game_data = (game.root / "Data").string();
+	const auto run = game.run(
+	    { L"--plugin=" + (game.plugins() / "Vantrel.dll").wstring(), L"--cd=" + install.wstring(), L"--messages=" });
+	const auto game_data = (install / "Data").string();
 	ASSERT_FALSE(run.boxes.empty());
 	EXPECT_TRUE(run.boxes[0].body.starts_with("Error occurred at code ->")) << run.boxes[0].body;
 	expect_guard_box(run, game_data, "Vantrel.dll", 1);

@@ -219,6 +219,14 @@ namespace harness
 		return plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
 	}
 
+	fs::path Game::folder_without_data() const
+	{
+		const fs::path folder = root.native() + L" (no Data)";
+		fs::remove_all(folder);
+		fs::create_directories(folder);
+		return folder;
+	}
+
 	NextGame::NextGame()
 	{
 		fs::remove(Game::library());

@@ -82,6 +82,11 @@ namespace harness
 		fs::path write_own_library(const std::wstring& exe, const REL::Version& version) const;
 		// Where that library goes: the made-for game's Steam name in plugins().
 		fs::path library() const;
+
+		// A folder beside the install folder, emptied. Run with --cd= it, the plugin
+		// takes it for the install folder, one without a Data folder, while the host
+		// finds its own files in root.
+		fs::path folder_without_data() const;
 	};
 
 	// The stand-in as its next game version (StarfieldNext.exe), whose sites lie

@@ -72,6 +72,13 @@ namespace
 		return entries;
 	}
 
+	// Where a Microsoft Store build reads its address library; the game has none there.
+	harness::fs::path store_library(const Game& game)
+	{
+		return game.plugins() /
+		       REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::microsoft_store);
+	}
+
 	// The stand-in as the game version before the made-for one, with its address library for that version.
 	struct OldGame : Game
 	{
@@ -303,23 +310,24 @@ TEST(Hooks, GameThreadsRunThroughTheSitesWhileTheyArePatched)
 	expect_redirected(run, run.install_root());
 }
 
+// The host runs the plugin only with the library's Steam-named file, which a
+// Microsoft Store build does not read: the plugin's own report is that build's.
 TEST(Hooks, WithoutItsAddressLibraryFileTheGameEndsUnpatched)
 {
 	const Game game;
-	harness::fs::remove(game.library());
-	const auto run = game.run();
+	const auto library = store_library(game);
+	const auto run = game.run({ L"--no-steam" });
 	EXPECT_EQ(run.exit_code, 1u);
 	ASSERT_EQ(run.boxes.size(), 1u);
-	EXPECT_TRUE(run.boxes[0].body.ends_with("Failed to find address library file: \n" + game.library().string()))
+	EXPECT_TRUE(run.boxes[0].body.ends_with("Failed to find address library file: \n" + library.string()))
 	    << run.boxes[0].body;
 }
 
 TEST(Hooks, TheMissingFileReportShowsAnAccentedInstallFolderFaithfully)
 {
 	const Game game { harness::bin_dir().parent_path() / "wine-games" / L"Caf\u00E9 Spiel" };
-	const auto library = game.library();
-	harness::fs::remove(library);
-	const auto run = game.run();
+	const auto library = store_library(game);
+	const auto run = game.run({ L"--no-steam" });
 	ASSERT_EQ(run.boxes.size(), 1u);
 	// Box text is compared as UTF-8, as the harness reads it.
 	EXPECT_TRUE(run.boxes[0].body.ends_with(reinterpret_cast<const char*>(library.u8string().c_str())))

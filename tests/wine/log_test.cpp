@@ -125,6 +125,31 @@ TEST(Log, WhenItsFileCannotBeOpenedTheLogIsBelowTheInstallFolder)
 	}
 }
 
+TEST(Log, TheDocumentsLogNamesTheOlderLogBelowTheInstallFolderAndLeavesIt)
+{
+	const Game game;
+	const auto refused = harness::my_games() / "SFSE" / "Logs";
+	const auto older = game.root / "My Games\\Starfield\\SFSE\\Logs\\Vantrel.log";
+	// The first start cannot write in Documents; the second can again.
+	harness::write_file(refused, "a file where the folder should be");
+	ASSERT_EQ(game.run({ L"--refuse-listener" }).exit_code, 0u);
+	const auto first = harness::read_file(older);
+	ASSERT_NE(first.find("Failed to register messaging listener for SFSE"), std::string::npos) << first;
+	fs::remove(refused);
+
+	const auto run = game.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto lines = final_lines(run.log);
+	ASSERT_GE(lines.size(), 3u) << run.log;
+	EXPECT_EQ(lines[0].text, "Logger init - Starfield " VANTREL_VERSION_NUMBER_TEXT);
+	EXPECT_EQ(lines[1].level, "info");
+	EXPECT_EQ(lines[1].text, older.string() +
+	                             " is an older start's log, from a start that could not write it here; this log is "
+	                             "the current one");
+	EXPECT_EQ(lines[2].text, "Vantrel v" VANTREL_VERSION_NUMBER_TEXT " preloaded");
+	EXPECT_EQ(harness::read_file(older), first) << "the older log changed";
+}
+
 TEST(Log, EachStartBeginsTheLogAnew)
 {
 	struct Case

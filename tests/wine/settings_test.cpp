@@ -253,12 +253,12 @@ TEST(SettingsFile, TextEncodingsAndSpellingsAsTheGuardSeesThem)
 TEST(SettingsFile, MissingPluginsFolderIsReportedAsAWriteFailure)
 {
 	const Game game;
-	fs::rename(game.plugins() / "Vantrel.dll", game.root / "Vantrel.dll");
-	fs::remove_all(game.plugins());
-	// Without its address library the plugin could not patch, so no message is sent.
-	const auto run = game.run({ L"--plugin=Vantrel.dll", L"--messages=" });
+	const auto install = game.folder_without_data();
+	// Without its address library there the plugin could not patch, so no message is sent.
+	const auto run = game.run(
+	    { L"--plugin=" + (game.plugins() / "Vantrel.dll").wstring(), L"--cd=" + install.wstring(), L"--messages=" });
 	ASSERT_EQ(run.boxes.size(), 1u);
 	expect_prompt(run.boxes[0], "Ini::Write(", "DKU_C: Parser#0: Writing file failed!\nNo such file or directory");
-	EXPECT_FALSE(fs::exists(game.plugins()));
+	EXPECT_FALSE(fs::exists(install / "Data"));
 	expect_game_ran(run);
 }
