@@ -40,7 +40,7 @@ namespace SFSE
 				return EXCEPTION_CONTINUE_SEARCH;
 			}
 			const auto site = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-			if (!write_gate::resume_at_site(site, pause)) {
+			if (!write_gate::resume_at_site(site, pause, write_gate::code_byte)) {
 				return EXCEPTION_CONTINUE_SEARCH;
 			}
 			exception->ContextRecord->Rip = site;

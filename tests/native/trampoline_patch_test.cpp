@@ -162,10 +162,13 @@ namespace
 		waiting_at = site;
 		waited = false;
 		const auto first = *reinterpret_cast<unsigned char*>(site);
-		const bool resumed = SFSE::write_gate::resume_at_site(site, [](unsigned) noexcept {
-			waited = true;
-			*reinterpret_cast<unsigned char*>(waiting_at) = SFSE::kCallOpcode;
-		});
+		const bool resumed = SFSE::write_gate::resume_at_site(
+		    site,
+		    [](unsigned) noexcept {
+			    waited = true;
+			    *reinterpret_cast<unsigned char*>(waiting_at) = SFSE::kCallOpcode;
+		    },
+		    SFSE::write_gate::code_byte);
 		*reinterpret_cast<unsigned char*>(site) = first;
 		return { resumed, waited };
 	}
