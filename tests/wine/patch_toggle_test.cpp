@@ -113,7 +113,7 @@ namespace
 		// Toggles the site while the callers run, then stops them.
 		Counts toggle()
 		{
-			first_.write_call5(site(), address(toggle_answer_one));
+			first_.write_call5(site(), address(toggle_answer_one), PAGE_EXECUTE_READ);
 			std::atomic<bool> running { true };
 			std::vector<Counts> counts(kCallers);
 			std::vector<std::thread> callers;
@@ -131,9 +131,9 @@ namespace
 			}
 			for (int i = 0; i < kToggles; ++i) {
 				if (i % 2) {
-					first_.write_call5(site(), address(toggle_answer_one));
+					first_.write_call5(site(), address(toggle_answer_one), PAGE_EXECUTE_READ);
 				} else {
-					second_.write_call5(site(), address(toggle_answer_two));
+					second_.write_call5(site(), address(toggle_answer_two), PAGE_EXECUTE_READ);
 				}
 			}
 			running = false;
