@@ -1,4 +1,4 @@
-# awk -F'\t' -f pin.awk LINES OLD/calls NEW/calls: sorts each call of the old
+# awk -F'\t' -f pin.awk LINES NEW/symbols OLD/calls NEW/calls: sorts each call of the old
 # release (calls.sh) into one of
 #   pinned FUNCTION OFFSET CALLEE NEW_OFFSET: in both releases the only call to
 #     the callee from the function at its file, line and column, outside inlined code;
@@ -19,29 +19,31 @@ function new_line(file, line,   low, high, middle) {
   return low < ranges && first[low] <= line ? line - first[low] + new_first[low] : 0
 }
 FILENAME == ARGV[1] { first[ranges] = $1 + 0; last[ranges] = $2 + 0; new_first[ranges++] = $3 + 0; next }
-FILENAME == ARGV[2] {
+FILENAME == ARGV[2] { functions[$1]; next }
+FILENAME == ARGV[3] {
   calls++
-  for (i = 1; i <= 7; i++) old[calls, i] = $i
-  key[calls] = $1 SUBSEP $3 SUBSEP place($5, $6) SUBSEP $7
-  at_old[key[calls]]++
+  for (i = 1; i <= 8; i++) old[calls, i] = $i
+  key[calls] = $1 SUBSEP $3 SUBSEP place($6, $7) SUBSEP $8
+  if ($4) at_old[key[calls]]++
   next
 }
-{
-  k = $1 SUBSEP $3 SUBSEP place($5, $6) SUBSEP $7
-  at_new[k]++; new_frames[k] = $4; new_offset[k] = $2
-  functions[$1]; callees[$1, $3]
-  if ($6 == 0) unplaced[$1, $3]
+$4 {
+  k = $1 SUBSEP $3 SUBSEP place($6, $7) SUBSEP $8
+  at_new[k]++; new_frames[k] = $5; new_offset[k] = $2
+  callees[$1, $3]
+  if ($7 == 0) unplaced[$1, $3]
 }
 END {
   for (i = 1; i <= calls; i++) {
     fn = old[i, 1]; callee = old[i, 3]; head = fn " " old[i, 2] " " callee
     why = fn == "-" ? "the function has no name of its own" : callee == "-" ? "the callee has no name of its own" \
-      : old[i, 4] > 1 ? "inside inlined code" : old[i, 6] == 0 ? "no source line" \
+      : !old[i, 4] ? "no call site in the DWARF" : old[i, 5] > 1 ? "inside inlined code" \
+      : old[i, 7] == 0 ? "no source line" \
       : at_old[key[i]] > 1 ? "not the only call there in the old release" \
       : !(fn in functions) ? "the new release has no such function" : ""
     if (why == "") {
-      line = new_line(old[i, 5], old[i, 6])
-      k = fn SUBSEP callee SUBSEP place(old[i, 5], line) SUBSEP old[i, 7]
+      line = new_line(old[i, 6], old[i, 7])
+      k = fn SUBSEP callee SUBSEP place(old[i, 6], line) SUBSEP old[i, 8]
       if (line == 0) why = "its line changed"
       else if (at_new[k] > 1) why = "not the only call there in the new release"
       else if (at_new[k] == 1 && new_frames[k] > 1) why = "inside inlined code in the new release"

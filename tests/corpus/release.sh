@@ -6,7 +6,7 @@
 # reads as the program's version.
 set -euo pipefail
 (($# == 3)) || { echo "usage: release.sh TARBALL VERSION DIR" >&2; exit 2; }
-tarball=$1 version=$2 dir=$3
+tarball=$(realpath "$1") version=$2 dir=$(realpath -m "$3")
 work=$dir.partial
 rm -rf "$work"
 mkdir -p "$work/source" "$work/build"
@@ -29,7 +29,8 @@ RC
 x86_64-w64-mingw32-windres version.rc -o version.o
 # clang finds the MinGW-w64 headers and libraries, but not the cross GCC's libgcc.
 libgcc=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-libgcc-file-name)")
-clang-16 --target=x86_64-w64-windows-gnu -O2 -g -shared -static --ld-path=ld.lld-16 -L"$libgcc" \
+# For GDB, clang also records each call it made (DW_TAG_GNU_call_site); the code is the same as with -g.
+clang-16 --target=x86_64-w64-windows-gnu -O2 -ggdb -shared -static --ld-path=ld.lld-16 -L"$libgcc" \
   sqlite3.c version.o -o sqlite3.dll
 mkdir -p "$work/release"
 mv sqlite3.c sqlite3.dll "$work/release"
