@@ -1,9 +1,10 @@
 # awk -F'\t' -f pin.awk LINES NEW/symbols OLD/calls NEW/calls: sorts each call of the old
 # release (calls.sh) into one of
 #   pinned FUNCTION OFFSET CALLEE NEW_OFFSET: in both releases the only call to
-#     the callee from the function at its file, line and column, outside inlined code;
-#   lost FUNCTION OFFSET CALLEE: the only one in the old release, outside inlined
-#     code; the new has no call to the callee there, but calls it elsewhere;
+#     the callee from the function at its file, line and column, outside inlined
+#     code, and one that the DWARF records;
+#   lost FUNCTION OFFSET CALLEE: the same in the old release; the new has no
+#     call to the callee there, but calls it elsewhere;
 #   gone FUNCTION OFFSET CALLEE: the same, and the new calls the callee nowhere;
 #   excluded FUNCTION OFFSET CALLEE WHY: none of these.
 # LINES holds diff's unchanged ranges of the amalgamation: first and last old
@@ -24,12 +25,12 @@ FILENAME == ARGV[3] {
   calls++
   for (i = 1; i <= 8; i++) old[calls, i] = $i
   key[calls] = $1 SUBSEP $3 SUBSEP place($6, $7) SUBSEP $8
-  if ($4) at_old[key[calls]]++
+  at_old[key[calls]]++
   next
 }
-$4 {
+{
   k = $1 SUBSEP $3 SUBSEP place($6, $7) SUBSEP $8
-  at_new[k]++; new_frames[k] = $5; new_offset[k] = $2
+  at_new[k]++; new_recorded[k] = $4; new_frames[k] = $5; new_offset[k] = $2
   callees[$1, $3]
   if ($7 == 0) unplaced[$1, $3]
 }
@@ -46,6 +47,7 @@ END {
       k = fn SUBSEP callee SUBSEP place(old[i, 6], line) SUBSEP old[i, 8]
       if (line == 0) why = "its line changed"
       else if (at_new[k] > 1) why = "not the only call there in the new release"
+      else if (at_new[k] == 1 && !new_recorded[k]) why = "no call site in the DWARF of the new release"
       else if (at_new[k] == 1 && new_frames[k] > 1) why = "inside inlined code in the new release"
       else if (at_new[k] == 1) { print "pinned " head " " new_offset[k]; continue }
       else if ((fn SUBSEP callee) in unplaced) why = "the new release calls the callee without a source line"
