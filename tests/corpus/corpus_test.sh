@@ -15,8 +15,8 @@ cd "$dir"
 
 if [[ ! -f $old/calls || ! -f $new/calls ]]; then
   [[ ${VANTREL_CORPUS:-} == 1 ]] || {
-    echo "SKIP: the sqlite3 corpus is not built; building it takes a minute or two, so CI builds it" \
-      "(VANTREL_CORPUS=1 bash scripts/test.sh builds it here, once)" >&2
+    echo "skipped: the sqlite3 corpus is not built; building it takes a minute or two, so CI builds it" \
+      "(VANTREL_CORPUS=1 bash scripts/test.sh builds it here, once)"
     exit 77
   }
   bash "$here/fetch.sh" debian

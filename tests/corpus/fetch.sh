@@ -15,7 +15,7 @@ cd "$dir"
 sha256sum --status -c <<<"$pins" 2>/dev/null && exit 0
 
 skip() {
-  echo "SKIP: cannot fetch sqlite3's sources from Debian: $1" >&2
+  echo "skipped: cannot fetch sqlite3's sources from Debian: $1"
   exit 77
 }
 # shellcheck disable=SC2016 # apt's format, not the shell's
