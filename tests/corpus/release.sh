@@ -29,12 +29,13 @@ RC
 x86_64-w64-mingw32-windres version.rc -o version.o
 # clang finds the MinGW-w64 headers and libraries, but not the cross GCC's libgcc.
 libgcc=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-libgcc-file-name)")
-# For GDB, clang also records each call it made (DW_TAG_GNU_call_site); the code is the same as with -g.
+# Tuned for GDB, the DWARF also records each call made (DW_TAG_GNU_call_site), which
+# tells calls from data that a straight sweep decodes as calls; the code is the same as with -g.
 clang-16 --target=x86_64-w64-windows-gnu -O2 -ggdb -shared -static --ld-path=ld.lld-16 -L"$libgcc" \
   sqlite3.c version.o -o sqlite3.dll
 mkdir -p "$work/release"
 mv sqlite3.c sqlite3.dll "$work/release"
-cd /
+cd "$(dirname "$dir")"
 rm -rf "$dir"
 mv "$work/release" "$dir"
 rm -rf "$work"
