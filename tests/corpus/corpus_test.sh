@@ -70,7 +70,7 @@ awk -F'\t' '
     exit wrong["pinned"] + wrong["lost"] + wrong["gone"] > 0
   }
 ' results || status=$?
-echo "reasons given, their numbers left out:"
-awk -F'\t' '$2 == "-" { print $3 }' results | sed -E 's/0x[0-9A-Fa-f]+|[0-9]+/N/g' | sort | uniq -c | sort -rn
+echo "reasons given, without their numbers and details:"
+awk -F'\t' '$2 == "-" { print $3 }' results | sed -E 's/0x[0-9A-Fa-f]+|[0-9]+/N/g; s/: .*//' | sort | uniq -c | sort -rn
 echo "the porter: $(wc -l <sites) sites in $((elapsed / 1000)).$((elapsed % 1000 / 100)) s"
 exit "$status"
