@@ -15,6 +15,7 @@ packages=(
   libspdlog-dev libfmt-dev libsimpleini-dev nlohmann-json3-dev googletest libgtest-dev
   libzydis-dev libzycore-dev
   zip unzip
+  lld-16 llvm-16 tcl make jq
 )
 missing=()
 for p in "${packages[@]}"; do

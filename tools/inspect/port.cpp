@@ -1,12 +1,14 @@
 #include "tools/inspect/port.h"
 
 #include "tools/inspect/function_code.h"
+#include "tools/inspect/references.h"
 #include "tools/inspect/unwind.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <map>
 
 namespace inspect
 {
@@ -14,7 +16,7 @@ namespace inspect
 	{
 		using REL::database::id_offset_entry;
 
-		// A game's side of the port: its ids both ways and its function table.
+		// A game's side of the port: its ids both ways, its function table, and what its code refers to.
 		class Side
 		{
 		public:
@@ -22,7 +24,8 @@ namespace inspect
 			    game_(game),
 			    library_(library),
 			    by_offset_(game.table.begin(), game.table.end()),
-			    functions_(FunctionTable::read(game.image))
+			    functions_(FunctionTable::read(game.image)),
+			    imports_(import_slots(game.image))
 			{
 				std::ranges::stable_sort(by_offset_, {}, &id_offset_entry::offset);
 			}
@@ -47,7 +50,34 @@ namespace inspect
 				return ids;
 			}
 
-			[[nodiscard]] Result<std::vector<Instruction>> code_of(std::uint64_t start) const
+			// Decoded once, since many sites may lie in one function.
+			[[nodiscard]] const Result<FunctionCode>& code_of(std::uint64_t start) const
+			{
+				if (const auto known = code_.find(start); known != code_.end()) {
+					return known->second;
+				}
+				return code_.emplace(start, decode(start)).first->second;
+			}
+
+			// What the code at one address refers to, as the other game names it too, where that can be known.
+			[[nodiscard]] std::optional<std::string> named(std::uint64_t rva) const
+			{
+				if (const auto ids = ids_at(rva); !ids.empty()) {
+					return fmt::format("id {}", fmt::join(ids, " or "));
+				}
+				if (const auto slot = imports_.find(rva); slot != imports_.end()) {
+					return "import " + slot->second;
+				}
+				if (const auto text = text_at(game_.image, rva)) {
+					return fmt::format("text \"{}\"", *text);
+				}
+				return std::nullopt;
+			}
+
+			[[nodiscard]] std::string_view library() const noexcept { return library_; }
+
+		private:
+			[[nodiscard]] Result<FunctionCode> decode(std::uint64_t start) const
 			{
 				if (!functions_) {
 					return Error { functions_.error() };
@@ -59,24 +89,136 @@ namespace inspect
 				return decode_function(game_.image, *parts);
 			}
 
-			[[nodiscard]] std::string_view library() const noexcept { return library_; }
-
-		private:
 			const PortGame& game_;
 			std::string_view library_;
 			std::vector<id_offset_entry> by_offset_;
 			Result<FunctionTable> functions_;
+			std::map<std::uint64_t, std::string> imports_;
+			mutable std::map<std::uint64_t, Result<FunctionCode>> code_;  // by the function's start
 		};
 
-		std::vector<const Instruction*> calls_to(const std::vector<Instruction>& code, std::uint64_t target)
+		// Real calls only, as the paths reach them.
+		std::vector<const Instruction*> calls_to(const FunctionCode& code, std::uint64_t target)
 		{
 			std::vector<const Instruction*> calls;
-			for (const auto& instruction : code) {
+			for (const auto& instruction : code.reached) {
 				if (instruction.call_target == target) {
 					calls.push_back(&instruction);
 				}
 			}
 			return calls;
+		}
+
+		// Where the paths and a straight sweep do not see the same calls to the callee, no count of
+		// them can be trusted.
+		std::optional<std::string> sweep_disagrees(const FunctionCode& code, std::uint64_t target, std::uint64_t callee)
+		{
+			const auto reached = calls_to(code, target);
+			for (const auto& call : code.swept) {
+				if (call.target == target &&
+				    std::ranges::none_of(reached, [&](const Instruction* other) { return other->rva == call.rva; })) {
+					return fmt::format(
+					    "a call to callee {} at rva 0x{:08X} is reached only by a straight sweep", callee, call.rva);
+				}
+			}
+			for (const auto* call : reached) {
+				if (std::ranges::none_of(code.swept,
+				        [&](const SweptCall& other) { return other.rva == call->rva && other.target == target; })) {
+					return fmt::format("a straight sweep does not see the call to callee {} at rva 0x{:08X} that the "
+					                   "function's paths reach",
+					    callee, call->rva);
+				}
+			}
+			return std::nullopt;
+		}
+
+		// The instructions from the last leader up to the call, as the two games compare them: padding
+		// left out, and references by what they name. The call's own callee is compared by its id.
+		struct Block
+		{
+			std::uint64_t begin;
+			std::uint64_t call;
+			std::vector<InstructionKind> kinds;
+			std::vector<std::string> references;
+		};
+
+		Block block_of(const Side& side, const FunctionCode& code, const Instruction& call)
+		{
+			const auto last = std::ranges::find(code.reached, call.rva, &Instruction::rva);
+			auto first = last;
+			while (first != code.reached.begin() && !first->leader) {
+				--first;
+			}
+			Block block { first->rva, call.rva, {}, {} };
+			for (auto at = first; at <= last; ++at) {
+				if (!at->nop) {
+					block.kinds.push_back(at->kind);
+				}
+				if (at == last || !at->reference) {
+					continue;
+				}
+				if (auto name = side.named(*at->reference)) {
+					block.references.push_back(std::move(*name));
+				}
+			}
+			return block;
+		}
+
+		std::string listed(const std::vector<std::string>& references)
+		{
+			return references.empty() ? "nothing" : fmt::format("{}", fmt::join(references, ", "));
+		}
+
+		std::optional<std::string> block_differs(const Block& old_block, const Block& new_block)
+		{
+			std::string what;
+			const auto [in_new, in_old] = std::ranges::mismatch(new_block.kinds, old_block.kinds);
+			if (in_new != new_block.kinds.end() && in_old != old_block.kinds.end()) {
+				what = fmt::format("instruction {} is `{}` in the new game, `{}` in the old",
+				    in_new - new_block.kinds.begin() + 1, in_new->text(), in_old->text());
+			} else if (new_block.kinds.size() != old_block.kinds.size()) {
+				what = fmt::format("it has {} instructions in the new game, {} in the old", new_block.kinds.size(),
+				    old_block.kinds.size());
+			} else if (new_block.references != old_block.references) {
+				what = fmt::format("it refers to {} in the new game, to {} in the old", listed(new_block.references),
+				    listed(old_block.references));
+			} else {
+				return std::nullopt;
+			}
+			return fmt::format("the new call's block (rva 0x{:08X} to 0x{:08X}) differs from the old site's (rva "
+			                   "0x{:08X} to 0x{:08X}): {}",
+			    new_block.begin, new_block.call, old_block.begin, old_block.call, what);
+		}
+
+		bool same(const Block& one, const Block& other)
+		{
+			return one.kinds == other.kinds && one.references == other.references;
+		}
+
+		// Another of the calls to the callee whose block is like the site's, by its number among them.
+		struct Twin
+		{
+			std::size_t number;
+			std::uint64_t rva;
+		};
+
+		std::optional<Twin> like_block(const Side& side, const FunctionCode& code,
+		    const std::vector<const Instruction*>& calls, const Block& block)
+		{
+			for (std::size_t i = 0; i < calls.size(); ++i) {
+				if (calls[i]->rva != block.call && same(block_of(side, code, *calls[i]), block)) {
+					return Twin { i + 1, calls[i]->rva };
+				}
+			}
+			return std::nullopt;
+		}
+
+		// Calls that only their order tells apart are not told apart once the order changes.
+		std::string order_alone(const SitePort& site, const Twin& twin)
+		{
+			return fmt::format("call {} of {} to callee {} has a block like that of call {} (rva 0x{:08X}), so only "
+			                   "their order tells them apart",
+			    site.call, site.calls, *site.callee, twin.number, twin.rva);
 		}
 
 		bool inside(const std::vector<Instruction>& code, std::uint64_t rva)
@@ -85,71 +227,127 @@ namespace inspect
 			    code, [&](const Instruction& instruction) { return rva - instruction.rva < instruction.length; });
 		}
 
-		void find_site(SitePort& site, const Side& old_side, const Side& new_side)
+		std::string unreached(const FunctionCode& code, std::uint64_t rva)
+		{
+			if (inside(code.reached, rva)) {
+				return "the old site is not on an instruction boundary";
+			}
+			if (std::ranges::any_of(code.swept, [&](const SweptCall& call) { return call.rva == rva; })) {
+				return "the old site is reached only by a straight sweep";
+			}
+			if (std::ranges::any_of(
+			        code.parts, [&](const CodeRange& part) { return rva - part.begin < part.end - part.begin; })) {
+				return "no path in its function reaches the old site";
+			}
+			return "the old site is not in its function's parts";
+		}
+
+		// The site's call in its function's code.
+		struct Call
+		{
+			const FunctionCode& code;
+			std::size_t at;  // among the reached instructions
+
+			[[nodiscard]] const Instruction& call() const { return code.reached[at]; }
+		};
+
+		// The old site's call, its callee's one id, and which of the function's calls to it it is; or
+		// the reason in the site.
+		std::optional<Call> old_call(SitePort& site, const Side& old_side)
 		{
 			const auto id = site.old_site.id;
-			const auto old_start = old_side.offset_of(id);
-			if (!old_start) {
+			const auto start = old_side.offset_of(id);
+			if (!start) {
 				site.reason = fmt::format("id {} is not in the {} library", id, old_side.library());
-				return;
+				return std::nullopt;
 			}
-			const auto old_code = old_side.code_of(*old_start);
-			if (!old_code) {
-				site.reason = "in the old game, " + old_code.error().message;
-				return;
+			const auto& code = old_side.code_of(*start);
+			if (!code) {
+				site.reason = "in the old game, " + code.error().message;
+				return std::nullopt;
 			}
-			const auto old_rva = *old_start + site.old_site.offset;
-			const auto at = std::ranges::find(*old_code, old_rva, &Instruction::rva);
-			if (at == old_code->end()) {
-				site.reason = inside(*old_code, old_rva) ? "the old site is not on an instruction boundary"
-				                                         : "the old site is not in its function's parts";
-				return;
+			const auto rva = *start + site.old_site.offset;
+			const auto at = std::ranges::find(code->reached, rva, &Instruction::rva);
+			if (at == code->reached.end()) {
+				site.reason = unreached(*code, rva);
+				return std::nullopt;
 			}
 			if (!at->call_target) {
 				site.reason = "the old site holds no relative call";
-				return;
+				return std::nullopt;
 			}
-			const auto callee_ids = old_side.ids_at(*at->call_target);
+			const auto target = *at->call_target;
+			const auto callee_ids = old_side.ids_at(target);
 			if (callee_ids.size() != 1) {
-				site.reason =
-				    callee_ids.empty()
-				        ? fmt::format("the callee at rva 0x{:08X} has no id in the old library", *at->call_target)
-				        : fmt::format("the callee at rva 0x{:08X} has {} ids in the old library ({})", *at->call_target,
-				              callee_ids.size(), fmt::join(callee_ids, ", "));
-				return;
+				site.reason = callee_ids.empty()
+				                  ? fmt::format("the callee at rva 0x{:08X} has no id in the old library", target)
+				                  : fmt::format("the callee at rva 0x{:08X} has {} ids in the old library ({})", target,
+				                        callee_ids.size(), fmt::join(callee_ids, ", "));
+				return std::nullopt;
 			}
 			site.callee = callee_ids.front();
-			const auto old_calls = calls_to(*old_code, *at->call_target);
-			site.calls = static_cast<int>(old_calls.size());
-			site.call = static_cast<int>(std::ranges::find(old_calls, &*at) - old_calls.begin()) + 1;
+			if (const auto disagreement = sweep_disagrees(*code, target, *site.callee)) {
+				site.reason = "in the old game, " + *disagreement;
+				return std::nullopt;
+			}
+			const auto calls = calls_to(*code, target);
+			site.calls = static_cast<int>(calls.size());
+			site.call = static_cast<int>(std::ranges::find(calls, &*at) - calls.begin()) + 1;
+			const auto index = static_cast<std::size_t>(at - code->reached.begin());
+			return Call { *code, index };
+		}
 
-			const auto new_start = new_side.offset_of(id);
-			if (!new_start) {
+		// The same call in the new game: the same one of the calls to the callee, in a block like the
+		// old one's.
+		void new_call(SitePort& site, const Call& old, const Side& old_side, const Side& new_side)
+		{
+			const auto id = site.old_site.id;
+			const auto start = new_side.offset_of(id);
+			if (!start) {
 				site.reason = fmt::format("id {} is gone from the new library", id);
 				return;
 			}
-			const auto new_callee = new_side.offset_of(*site.callee);
-			if (!new_callee) {
+			const auto callee = new_side.offset_of(*site.callee);
+			if (!callee) {
 				site.reason = fmt::format("the callee's id {} is gone from the new library", *site.callee);
 				return;
 			}
-			const auto new_code = new_side.code_of(*new_start);
-			if (!new_code) {
-				site.reason = "in the new game, " + new_code.error().message;
+			const auto& code = new_side.code_of(*start);
+			if (!code) {
+				site.reason = "in the new game, " + code.error().message;
 				return;
 			}
-			const auto new_calls = calls_to(*new_code, *new_callee);
-			if (new_calls.empty()) {
+			if (const auto disagreement = sweep_disagrees(*code, *callee, *site.callee)) {
+				site.reason = *disagreement;
+				return;
+			}
+			const auto calls = calls_to(*code, *callee);
+			if (calls.empty()) {
 				site.reason = fmt::format("no call to callee {} is left", *site.callee);
 				return;
 			}
-			if (new_calls.size() != old_calls.size()) {
-				site.reason = fmt::format(
-				    "the calls to callee {} went from {} to {}", *site.callee, old_calls.size(), new_calls.size());
+			if (calls.size() != static_cast<std::size_t>(site.calls)) {
+				site.reason =
+				    fmt::format("the calls to callee {} went from {} to {}", *site.callee, site.calls, calls.size());
 				return;
 			}
-			const auto& found = *new_calls[static_cast<std::size_t>(site.call - 1)];
-			if (found.rva < *new_start) {
+			const auto& found = *calls[static_cast<std::size_t>(site.call - 1)];
+			const auto old_block = block_of(old_side, old.code, old.call());
+			const auto new_block = block_of(new_side, *code, found);
+			if (const auto differs = block_differs(old_block, new_block)) {
+				site.reason = *differs;
+				return;
+			}
+			if (const auto twin =
+			        like_block(old_side, old.code, calls_to(old.code, *old.call().call_target), old_block)) {
+				site.reason = fmt::format("in the old game, {}", order_alone(site, *twin));
+				return;
+			}
+			if (const auto twin = like_block(new_side, *code, calls, new_block)) {
+				site.reason = order_alone(site, *twin);
+				return;
+			}
+			if (found.rva < *start) {
 				site.reason = fmt::format("the new site (rva 0x{:08X}) lies before the function's start", found.rva);
 				return;
 			}
@@ -157,7 +355,14 @@ namespace inspect
 				site.reason = fmt::format("the new call at rva 0x{:08X} is not a plain E8 call", found.rva);
 				return;
 			}
-			site.offset = found.rva - *new_start;
+			site.offset = found.rva - *start;
+		}
+
+		void find_site(SitePort& site, const Side& old_side, const Side& new_side)
+		{
+			if (const auto old = old_call(site, old_side)) {
+				new_call(site, *old, old_side, new_side);
+			}
 		}
 
 		std::string row_list(std::span<const CallSiteRow> rows)
@@ -190,35 +395,46 @@ namespace inspect
 		    row.game.patch, row.game.build, platform, fmt::join(sites, ", "));
 	}
 
+	namespace
+	{
+		// Each site found again; the count of those with no new offset.
+		std::size_t port_sites(
+		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
+		{
+			result.from = old_game.version;
+			result.to = new_game.version;
+			result.platform = new_game.platform;
+			const Side old_side { old_game, "old" };
+			const Side new_side { new_game, "new" };
+			std::size_t missing = 0;
+			for (std::size_t i = 0; i < sites.size(); ++i) {
+				auto& site = result.sites.emplace_back();
+				site.number = static_cast<int>(i + 1);
+				site.old_site = sites[i];
+				find_site(site, old_side, new_side);
+				if (!site.offset) {
+					site.call = site.calls = 0;
+					++missing;
+				}
+			}
+			return missing;
+		}
+	}
+
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
 	{
 		Port result;
-		result.from = old_game.version;
-		result.to = new_game.version;
-		result.platform = new_game.platform;
 		const auto* const row = FindCallSites(rows, old_game.version, old_game.platform);
 		if (!row) {
+			result.from = old_game.version;
+			result.to = new_game.version;
+			result.platform = new_game.platform;
 			result.exit_code = 1;
 			result.verdict = fmt::format("no row for {} in kCallSites; its rows: {}",
 			    row_name(old_game.version, old_game.platform), row_list(rows));
 			return result;
 		}
-		const Side old_side { old_game, "old" };
-		const Side new_side { new_game, "new" };
-		CallSiteRow ported { new_game.version, new_game.platform, row->sites };
-		std::size_t missing = 0;
-		for (std::size_t i = 0; i < row->sites.size(); ++i) {
-			auto& site = result.sites.emplace_back();
-			site.number = static_cast<int>(i + 1);
-			site.old_site = row->sites[i];
-			find_site(site, old_side, new_side);
-			if (site.offset) {
-				ported.sites[i] = { site.old_site.id, *site.offset, *site.callee };
-			} else {
-				site.call = site.calls = 0;
-				++missing;
-			}
-		}
+		const auto missing = port_sites(result, old_game, new_game, row->sites);
 		const auto target = row_name(new_game.version, new_game.platform);
 		if (missing) {
 			result.exit_code = 1;
@@ -226,11 +442,32 @@ namespace inspect
 			    missing == 1 ? "has" : "have");
 			return result;
 		}
+		CallSiteRow ported { new_game.version, new_game.platform, row->sites };
+		for (std::size_t i = 0; i < ported.sites.size(); ++i) {
+			ported.sites[i] = { ported.sites[i].id, *result.sites[i].offset, *result.sites[i].callee };
+		}
 		result.row = ported;
 		result.exit_code = 0;
 		result.verdict =
 		    fmt::format("found all seven sites from {} in {}: add its row to kCallSites in Plugin/shared/call_sites.h",
 		        row_name(row->game, row->platform), target);
+		return result;
+	}
+
+	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
+	{
+		Port result;
+		const auto missing = port_sites(result, old_game, new_game, sites);
+		const auto from = row_name(old_game.version, old_game.platform);
+		const auto to = row_name(new_game.version, new_game.platform);
+		if (missing) {
+			result.exit_code = 1;
+			result.verdict = fmt::format("{} of the {} listed sites of {} {} no new offset in {}", missing,
+			    sites.size(), from, missing == 1 ? "has" : "have", to);
+			return result;
+		}
+		result.exit_code = 0;
+		result.verdict = fmt::format("found all {} listed sites of {} in {}", sites.size(), from, to);
 		return result;
 	}
 }
