@@ -275,6 +275,29 @@ namespace inspect
 			}
 		}
 
+		// Each site found again; the count of those with no new offset.
+		std::size_t port_sites(
+		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
+		{
+			result.from = old_game.version;
+			result.to = new_game.version;
+			result.platform = new_game.platform;
+			const Side old_side { old_game, "old" };
+			const Side new_side { new_game, "new" };
+			std::size_t missing = 0;
+			for (std::size_t i = 0; i < sites.size(); ++i) {
+				auto& site = result.sites.emplace_back();
+				site.number = static_cast<int>(i + 1);
+				site.old_site = sites[i];
+				find_site(site, old_side, new_side);
+				if (!site.offset) {
+					site.call = site.calls = 0;
+					++missing;
+				}
+			}
+			return missing;
+		}
+
 		std::string row_list(std::span<const CallSiteRow> rows)
 		{
 			std::vector<std::string> names;
@@ -303,32 +326,6 @@ namespace inspect
 		                          : "REL::database::Platform::microsoft_store";
 		return fmt::format("{{ {{ {}, {}, {}, {} }}, {}, {{ {{ {} }} }} }},", row.game.major, row.game.minor,
 		    row.game.patch, row.game.build, platform, fmt::join(sites, ", "));
-	}
-
-	namespace
-	{
-		// Each site found again; the count of those with no new offset.
-		std::size_t port_sites(
-		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
-		{
-			result.from = old_game.version;
-			result.to = new_game.version;
-			result.platform = new_game.platform;
-			const Side old_side { old_game, "old" };
-			const Side new_side { new_game, "new" };
-			std::size_t missing = 0;
-			for (std::size_t i = 0; i < sites.size(); ++i) {
-				auto& site = result.sites.emplace_back();
-				site.number = static_cast<int>(i + 1);
-				site.old_site = sites[i];
-				find_site(site, old_side, new_side);
-				if (!site.offset) {
-					site.call = site.calls = 0;
-					++missing;
-				}
-			}
-			return missing;
-		}
 	}
 
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
