@@ -1,5 +1,6 @@
 #include "tools/inspect/port.h"
 
+#include "tools/inspect/call_block.h"
 #include "tools/inspect/function_code.h"
 #include "tools/inspect/references.h"
 #include "tools/inspect/unwind.h"
@@ -97,18 +98,6 @@ namespace inspect
 			mutable std::map<std::uint64_t, Result<FunctionCode>> code_;  // by the function's start
 		};
 
-		// Real calls only, as the paths reach them.
-		std::vector<const Instruction*> calls_to(const FunctionCode& code, std::uint64_t target)
-		{
-			std::vector<const Instruction*> calls;
-			for (const auto& instruction : code.reached) {
-				if (instruction.call_target == target) {
-					calls.push_back(&instruction);
-				}
-			}
-			return calls;
-		}
-
 		// Where the paths and a straight sweep do not see the same calls to the callee, no count of
 		// them can be trusted.
 		std::optional<std::string> sweep_disagrees(const FunctionCode& code, std::uint64_t target, std::uint64_t callee)
@@ -132,89 +121,8 @@ namespace inspect
 			return std::nullopt;
 		}
 
-		// The instructions from the last leader up to the call, as the two games compare them: padding
-		// left out, and references by what they name. The call's own callee is compared by its id.
-		struct Block
-		{
-			std::uint64_t begin;
-			std::uint64_t call;
-			std::vector<InstructionKind> kinds;
-			std::vector<std::string> references;
-		};
-
-		Block block_of(const Side& side, const FunctionCode& code, const Instruction& call)
-		{
-			const auto last = std::ranges::find(code.reached, call.rva, &Instruction::rva);
-			auto first = last;
-			while (first != code.reached.begin() && !first->leader) {
-				--first;
-			}
-			Block block { first->rva, call.rva, {}, {} };
-			for (auto at = first; at <= last; ++at) {
-				if (!at->nop) {
-					block.kinds.push_back(at->kind);
-				}
-				if (at == last || !at->reference) {
-					continue;
-				}
-				if (auto name = side.named(*at->reference)) {
-					block.references.push_back(std::move(*name));
-				}
-			}
-			return block;
-		}
-
-		std::string listed(const std::vector<std::string>& references)
-		{
-			return references.empty() ? "nothing" : fmt::format("{}", fmt::join(references, ", "));
-		}
-
-		std::optional<std::string> block_differs(const Block& old_block, const Block& new_block)
-		{
-			std::string what;
-			const auto [in_new, in_old] = std::ranges::mismatch(new_block.kinds, old_block.kinds);
-			if (in_new != new_block.kinds.end() && in_old != old_block.kinds.end()) {
-				what = fmt::format("instruction {} is `{}` in the new game, `{}` in the old",
-				    in_new - new_block.kinds.begin() + 1, in_new->text(), in_old->text());
-			} else if (new_block.kinds.size() != old_block.kinds.size()) {
-				what = fmt::format("it has {} instructions in the new game, {} in the old", new_block.kinds.size(),
-				    old_block.kinds.size());
-			} else if (new_block.references != old_block.references) {
-				what = fmt::format("it refers to {} in the new game, to {} in the old", listed(new_block.references),
-				    listed(old_block.references));
-			} else {
-				return std::nullopt;
-			}
-			return fmt::format("the new call's block (rva 0x{:08X} to 0x{:08X}) differs from the old site's (rva "
-			                   "0x{:08X} to 0x{:08X}): {}",
-			    new_block.begin, new_block.call, old_block.begin, old_block.call, what);
-		}
-
-		bool same(const Block& one, const Block& other)
-		{
-			return one.kinds == other.kinds && one.references == other.references;
-		}
-
-		// Another of the calls to the callee whose block is like the site's, by its number among them.
-		struct Twin
-		{
-			std::size_t number;
-			std::uint64_t rva;
-		};
-
-		std::optional<Twin> like_block(const Side& side, const FunctionCode& code,
-		    const std::vector<const Instruction*>& calls, const Block& block)
-		{
-			for (std::size_t i = 0; i < calls.size(); ++i) {
-				if (calls[i]->rva != block.call && same(block_of(side, code, *calls[i]), block)) {
-					return Twin { i + 1, calls[i]->rva };
-				}
-			}
-			return std::nullopt;
-		}
-
 		// Calls that only their order tells apart are not told apart once the order changes.
-		std::string order_alone(const SitePort& site, const Twin& twin)
+		std::string order_alone(const SitePort& site, const LikeBlock& twin)
 		{
 			return fmt::format("call {} of {} to callee {} has a block like that of call {} (rva 0x{:08X}), so only "
 			                   "their order tells them apart",
@@ -332,18 +240,20 @@ namespace inspect
 				return;
 			}
 			const auto& found = *calls[static_cast<std::size_t>(site.call - 1)];
-			const auto old_block = block_of(old_side, old.code, old.call());
-			const auto new_block = block_of(new_side, *code, found);
-			if (const auto differs = block_differs(old_block, new_block)) {
+			const Names old_names = [&](std::uint64_t rva) { return old_side.named(rva); };
+			const Names new_names = [&](std::uint64_t rva) { return new_side.named(rva); };
+			const auto old_block = call_block(old.code, old.call(), old_names);
+			const auto new_block = call_block(*code, found, new_names);
+			if (const auto differs = block_difference(old_block, new_block)) {
 				site.reason = *differs;
 				return;
 			}
 			if (const auto twin =
-			        like_block(old_side, old.code, calls_to(old.code, *old.call().call_target), old_block)) {
+			        like_block(old.code, calls_to(old.code, *old.call().call_target), old_block, old_names)) {
 				site.reason = fmt::format("in the old game, {}", order_alone(site, *twin));
 				return;
 			}
-			if (const auto twin = like_block(new_side, *code, calls, new_block)) {
+			if (const auto twin = like_block(*code, calls, new_block, new_names)) {
 				site.reason = order_alone(site, *twin);
 				return;
 			}
@@ -363,6 +273,29 @@ namespace inspect
 			if (const auto old = old_call(site, old_side)) {
 				new_call(site, *old, old_side, new_side);
 			}
+		}
+
+		// Each site found again; the count of those with no new offset.
+		std::size_t port_sites(
+		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
+		{
+			result.from = old_game.version;
+			result.to = new_game.version;
+			result.platform = new_game.platform;
+			const Side old_side { old_game, "old" };
+			const Side new_side { new_game, "new" };
+			std::size_t missing = 0;
+			for (std::size_t i = 0; i < sites.size(); ++i) {
+				auto& site = result.sites.emplace_back();
+				site.number = static_cast<int>(i + 1);
+				site.old_site = sites[i];
+				find_site(site, old_side, new_side);
+				if (!site.offset) {
+					site.call = site.calls = 0;
+					++missing;
+				}
+			}
+			return missing;
 		}
 
 		std::string row_list(std::span<const CallSiteRow> rows)
@@ -393,32 +326,6 @@ namespace inspect
 		                          : "REL::database::Platform::microsoft_store";
 		return fmt::format("{{ {{ {}, {}, {}, {} }}, {}, {{ {{ {} }} }} }},", row.game.major, row.game.minor,
 		    row.game.patch, row.game.build, platform, fmt::join(sites, ", "));
-	}
-
-	namespace
-	{
-		// Each site found again; the count of those with no new offset.
-		std::size_t port_sites(
-		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
-		{
-			result.from = old_game.version;
-			result.to = new_game.version;
-			result.platform = new_game.platform;
-			const Side old_side { old_game, "old" };
-			const Side new_side { new_game, "new" };
-			std::size_t missing = 0;
-			for (std::size_t i = 0; i < sites.size(); ++i) {
-				auto& site = result.sites.emplace_back();
-				site.number = static_cast<int>(i + 1);
-				site.old_site = sites[i];
-				find_site(site, old_side, new_side);
-				if (!site.offset) {
-					site.call = site.calls = 0;
-					++missing;
-				}
-			}
-			return missing;
-		}
 	}
 
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
