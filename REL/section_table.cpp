@@ -1,5 +1,7 @@
 #include "REL/section_table.h"
 
+#include "REL/page_protection.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +12,7 @@ namespace REL
 	namespace
 	{
 		constexpr std::uint32_t kExecute = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
+		constexpr std::uint32_t kRead = 0x40000000;     // IMAGE_SCN_MEM_READ
 		constexpr std::uint32_t kWrite = 0x80000000;    // IMAGE_SCN_MEM_WRITE
 
 		struct SegmentRule
@@ -44,6 +47,17 @@ namespace REL
 			return std::string_view { section.name, rule.name.size() } == rule.name &&
 			       (section.characteristics & rule.flags) == rule.flags;
 		}
+
+		// The page protection the section asks of the loader, which copies a writable
+		// section's page on its first write.
+		std::uint32_t declared_protection(const pe::SectionHeader& section)
+		{
+			const auto flags = section.characteristics;
+			if (flags & kExecute) {
+				return flags & kWrite ? kPageExecuteWriteCopy : flags & kRead ? kPageExecuteRead : kPageExecute;
+			}
+			return flags & kWrite ? kPageWriteCopy : flags & kRead ? kPageReadOnly : kPageNoAccess;
+		}
 	}
 
 	std::optional<SegmentKind> segment_kind(const pe::SectionHeader& section)
@@ -61,7 +75,7 @@ namespace REL
 		for (const auto& section : sections.first(std::min(sections.size(), pe::kExaminedSections))) {
 			if (const auto kind = segment_kind(section)) {
 				segments[static_cast<std::size_t>(*kind)] = { base, base + section.virtual_address,
-					section.virtual_size };
+					section.virtual_size, declared_protection(section) };
 			}
 		}
 		return segments;

@@ -36,6 +36,7 @@ namespace REL
 		std::uint64_t proxy_base;  // base of the module the segment belongs to
 		std::uint64_t address;     // module base + the section's virtual address
 		std::uint64_t size;        // the section's virtual size
+		std::uint32_t protection;  // the page protection the section declares
 	};
 
 	using Segments = std::array<ModuleSegment, static_cast<std::size_t>(SegmentKind::total)>;

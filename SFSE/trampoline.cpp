@@ -1,5 +1,6 @@
 #include "SFSE/trampoline.h"
 
+#include "REL/page_protection.h"
 #include "SFSE/branch_layout.h"
 #include "SFSE/search_window.h"
 #include "SFSE/write_gate.h"
@@ -14,7 +15,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <utility>
+#include <variant>
 
 namespace SFSE
 {
@@ -104,33 +107,74 @@ namespace SFSE
 	{
 		struct Patch
 		{
+			std::size_t call;  // its place among the calls written together
 			std::uintptr_t site;
+			std::array<std::uint8_t, sizeof(CallPatch)> old;  // the site's bytes before the write
 			std::array<std::uint8_t, 4> displacement;
-			std::uint32_t protection;  // the site's own, given back after the write
+			std::uint32_t protection;        // given back after the write
+			std::optional<Refusal> refused;  // the write given up, the call as it was
 		};
+
+		// The page is given back as it was found, unless it was found writable where its
+		// section declares it not to be: another writer's passing change, never kept.
+		std::uint32_t protection_after(std::uint32_t found, std::uint32_t declared)
+		{
+			return REL::writable(found) && !REL::writable(declared) ? declared : found;
+		}
+
+		// The system's serialisation, then Vantrel's own barrier, which holds where the
+		// system's does nothing.
+		void serialise(TrampolineMemory& memory) noexcept
+		{
+			memory.serialise();
+			memory.barrier();
+		}
+
+		// Writes until the bytes hold, making the site writable again before each retry: a
+		// breakpoint of Vantrel's left in the code would keep threads waiting at it forever.
+		void write_until_it_holds(TrampolineMemory& memory, std::uintptr_t site, std::uintptr_t address,
+		    std::span<const std::uint8_t> bytes) noexcept
+		{
+			while (memory.write_code(address, bytes)) {  // refused
+				memory.make_writable(site, sizeof(CallPatch));
+			}
+		}
 
 		// Rewrites the calls while other threads may run them, with every step taken for
 		// all sites at once. A thread that meets a site's breakpoint waits in the handler
-		// until the site's first byte is the opcode again, then runs the whole call. From
-		// the first breakpoint on: no lock, no allocation, no log line; a thread waiting
-		// in the handler may hold any of them.
-		void write_behind_breakpoints(TrampolineMemory& memory, std::span<const Patch> patches, std::uint8_t opcode)
+		// until the site's first byte is no breakpoint again, then runs the whole call. A
+		// site whose breakpoint or displacement cannot be written, as another writer has
+		// just taken the page's writability away, gets its old displacement and then its
+		// old first byte back: its call is whole again before a waiting thread goes on.
+		// From the first breakpoint on: no lock, no allocation, no log line; a thread
+		// waiting in the handler may hold any of them.
+		void write_behind_breakpoints(TrampolineMemory& memory, std::span<Patch> patches, std::uint8_t opcode) noexcept
 		{
+			constexpr auto kDisplacement = offsetof(CallPatch, displacement);
 			const std::uint8_t breakpoint[1] = { write_gate::kBreakpoint };
 			const std::uint8_t head[1] = { opcode };
-			for (const auto& patch : patches) {
-				memory.write_code(patch.site, breakpoint);
+			for (auto& patch : patches) {
+				patch.refused = memory.write_code(patch.site, breakpoint);
 			}
 			// No processor goes on with the old bytes fetched before the breakpoint.
-			memory.serialise();
-			for (const auto& patch : patches) {
-				memory.write_code(patch.site + offsetof(CallPatch, displacement), patch.displacement);
+			serialise(memory);
+			for (auto& patch : patches) {
+				if (patch.refused) {
+					continue;
+				}
+				patch.refused = memory.write_code(patch.site + kDisplacement, patch.displacement);
+				if (patch.refused) {
+					// Perhaps written in part.
+					write_until_it_holds(
+					    memory, patch.site, patch.site + kDisplacement, std::span { patch.old }.subspan(kDisplacement));
+				}
 			}
-			memory.serialise();
+			serialise(memory);
 			for (const auto& patch : patches) {
-				memory.write_code(patch.site, head);
+				write_until_it_holds(
+				    memory, patch.site, patch.site, patch.refused ? std::span { patch.old }.first(1) : head);
 			}
-			memory.serialise();
+			serialise(memory);
 			for (const auto& patch : patches) {
 				memory.flush_instruction_cache(patch.site, sizeof(CallPatch));
 			}
@@ -141,13 +185,13 @@ namespace SFSE
 	{
 		std::vector<BranchWrite> writes;
 		std::vector<std::uintptr_t> sites;
-		for (const auto& [site, destination] : calls) {
-			const auto stub = stub_for(destination);
-			if (!branch_displacement(site, stub)) {
+		for (const auto& call : calls) {
+			const auto stub = stub_for(call.destination);
+			if (!branch_displacement(call.site, stub)) {
 				report_and_terminate("displacement is out of range");
 			}
 			writes.push_back({ stub, {} });
-			sites.push_back(site);
+			sites.push_back(call.site);
 		}
 		const auto refuse = [&](std::size_t i, Error why) {
 			writes[i].written = std::move(why);
@@ -167,15 +211,20 @@ namespace SFSE
 		std::vector<Patch> patches;
 		for (std::size_t i = 0; i < calls.size(); ++i) {
 			const auto site = calls[i].site;
-			auto previous = memory_.make_writable(site, sizeof(CallPatch));
-			if (!previous) {
+			const auto found = memory_.make_writable(site, sizeof(CallPatch));
+			if (const auto refused = std::get_if<Refusal>(&found)) {
 				// Its write ends here, so a breakpoint that someone else sets there is theirs.
 				write_gate::close({ &site, 1 });
-				refuse(i, std::move(previous).error());
+				refuse(i, system_refusal(*refused));
 				continue;
 			}
-			patches.push_back({ site,
-			    std::bit_cast<std::array<std::uint8_t, 4>>(*branch_displacement(site, writes[i].stub)), *previous });
+			auto& patch = patches.emplace_back(Patch { .call = i,
+			    .site = site,
+			    .old = {},
+			    .displacement = std::bit_cast<std::array<std::uint8_t, 4>>(*branch_displacement(site, writes[i].stub)),
+			    .protection = protection_after(std::get<std::uint32_t>(found), calls[i].declared_protection),
+			    .refused = {} });
+			std::memcpy(patch.old.data(), reinterpret_cast<const void*>(site), patch.old.size());
 		}
 		// The stubs are complete before a site can reach them.
 		std::atomic_thread_fence(std::memory_order_release);
@@ -187,19 +236,25 @@ namespace SFSE
 		for (auto p = patches.size(); p-- > 0;) {
 			memory_.restore_protection(patches[p].site, sizeof(CallPatch), patches[p].protection);
 		}
+		for (const auto& patch : patches) {
+			if (patch.refused) {
+				refuse(patch.call, system_refusal(*patch.refused));
+			}
+		}
 		return writes;
 	}
 
 	Trampoline::BranchWrite Trampoline::write_5branch(
-	    std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode)
+	    std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode, std::uint32_t declared_protection)
 	{
-		const Call call { site, destination };
+		const Call call { site, destination, declared_protection };
 		return write_branches({ &call, 1 }, opcode).front();
 	}
 
-	Trampoline::CallWrite Trampoline::write_call5(std::uintptr_t site, std::uintptr_t destination)
+	Trampoline::CallWrite Trampoline::write_call5(
+	    std::uintptr_t site, std::uintptr_t destination, std::uint32_t declared_protection)
 	{
-		const Call call { site, destination };
+		const Call call { site, destination, declared_protection };
 		return write_calls5({ &call, 1 }).front();
 	}
 

@@ -49,12 +49,15 @@ namespace SFSE
 		{
 			std::uintptr_t site;
 			std::uintptr_t destination;
+			// The page protection the site's section declares: its page never ends writable unless this is.
+			std::uint32_t declared_protection;
 		};
 
 		// Points the 5-byte branch at the site to the destination's stub.
-		BranchWrite write_5branch(std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode);
+		BranchWrite write_5branch(
+		    std::uintptr_t site, std::uintptr_t destination, std::uint8_t opcode, std::uint32_t declared_protection);
 		// The same for a call.
-		CallWrite write_call5(std::uintptr_t site, std::uintptr_t destination);
+		CallWrite write_call5(std::uintptr_t site, std::uintptr_t destination, std::uint32_t declared_protection);
 		// The same for several calls, written together: each step of the write is
 		// taken for all of them at once.
 		std::vector<CallWrite> write_calls5(std::span<const Call> calls);

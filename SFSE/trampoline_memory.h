@@ -8,11 +8,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <span>
+#include <variant>
 
 namespace SFSE
 {
+	// A system function's refusal as kept during a write, which allocates nothing:
+	// a thread waiting at one of its breakpoints may hold the heap's lock.
+	struct Refusal
+	{
+		const char* function;
+		std::uint32_t code;
+		std::source_location site;
+	};
+
 	class TrampolineMemory
 	{
 	public:
@@ -32,18 +43,27 @@ namespace SFSE
 		virtual Result<void*> allocate(std::uintptr_t address, std::size_t size) = 0;
 		// Gives back a whole reservation made by allocate, or says why it was refused.
 		virtual Result<void> release(void* block) = 0;
-		// Makes code writable; the previous protection, or why it was refused.
-		virtual Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) = 0;
-		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) = 0;
-		// The process's breakpoint handler is in place (it is added at the first call,
-		// and stays while the module is loaded), or why it could not be added.
+		// Makes code writable; the protection it had before, or why it was refused.
+		virtual std::variant<std::uint32_t, Refusal> make_writable(
+		    std::uintptr_t address, std::size_t size) noexcept = 0;
+		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection) = 0;
+		// The process's breakpoint handler is in place, with the page that barrier
+		// changes (both are taken at the first call and stay while the module is
+		// loaded), or why either could not be had.
 		virtual Result<void> arm_breakpoint_handler() = 0;
-		// Stores the bytes over writable code, each byte in one store.
-		virtual void write_code(std::uintptr_t address, std::span<const std::uint8_t> bytes) = 0;
-		// Every processor that runs a thread of the process has seen the stores made
-		// so far before it runs on.
-		virtual void serialise() = 0;
-		virtual void flush_instruction_cache(std::uintptr_t address, std::size_t size) = 0;
+		// Writes the bytes over code, where another writer may have just taken its
+		// writability away: refused then, never a fault, with some bytes perhaps written.
+		virtual std::optional<Refusal> write_code(
+		    std::uintptr_t address, std::span<const std::uint8_t> bytes) noexcept = 0;
+		// The system's own serialisation: every processor that runs a thread of the
+		// process has seen the stores made so far before it runs on. Some systems
+		// (Wine 8) do nothing here.
+		virtual void serialise() noexcept = 0;
+		// The same by a protection change on a page of Vantrel's own that this thread
+		// wrote first: the system then interrupts every processor that runs a thread
+		// of the process. One writer at a time.
+		virtual void barrier() noexcept = 0;
+		virtual void flush_instruction_cache(std::uintptr_t address, std::size_t size) noexcept = 0;
 		// Just past the end of the game's executable code: where a block is looked for by default.
 		virtual std::uintptr_t game_code_end() = 0;
 	};
@@ -53,5 +73,10 @@ namespace SFSE
 	    const char* function, std::uint32_t code, const std::source_location& site = std::source_location::current())
 	{
 		return fail(fmt::format("{} failed with code: 0x{:08X}", function, code), site);
+	}
+
+	[[nodiscard]] inline Error system_refusal(const Refusal& refusal)
+	{
+		return system_refusal(refusal.function, refusal.code, refusal.site);
 	}
 }

@@ -3,6 +3,7 @@
 #include "REL/module.h"
 #include "SFSE/write_gate.h"
 
+#include <fmt/format.h>
 #include <windows.h>
 
 namespace SFSE
@@ -10,9 +11,14 @@ namespace SFSE
 	namespace
 	{
 		// Called straight after the failed call, before anything can overwrite the code it left.
+		Refusal refused(const char* function, const std::source_location& site = std::source_location::current())
+		{
+			return { function, static_cast<std::uint32_t>(GetLastError()), site };
+		}
+
 		Error failed(const char* function, const std::source_location& site = std::source_location::current())
 		{
-			return system_refusal(function, GetLastError(), site);
+			return system_refusal(refused(function, site));
 		}
 
 		void pause(unsigned round) noexcept
@@ -40,7 +46,7 @@ namespace SFSE
 				return EXCEPTION_CONTINUE_SEARCH;
 			}
 			const auto site = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
-			if (!write_gate::resume_at_site(site, pause)) {
+			if (!write_gate::resume_at_site(site, pause, write_gate::code_byte)) {
 				return EXCEPTION_CONTINUE_SEARCH;
 			}
 			exception->ContextRecord->Rip = site;
@@ -49,6 +55,7 @@ namespace SFSE
 
 		// Written by the trampoline's one thread at its first write, and at unload.
 		void* breakpoint_handler = nullptr;
+		void* barrier_page = nullptr;
 	}
 
 	std::size_t WindowsTrampolineMemory::allocation_granularity()
@@ -85,23 +92,28 @@ namespace SFSE
 		return {};
 	}
 
-	Result<std::uint32_t> WindowsTrampolineMemory::make_writable(std::uintptr_t address, std::size_t size)
+	std::variant<std::uint32_t, Refusal> WindowsTrampolineMemory::make_writable(
+	    std::uintptr_t address, std::size_t size) noexcept
 	{
 		DWORD previous;
 		if (!VirtualProtect(reinterpret_cast<void*>(address), size, PAGE_EXECUTE_READWRITE, &previous)) {
-			return failed("VirtualProtect");
+			return refused("VirtualProtect");
 		}
 		return previous;
 	}
 
-	void WindowsTrampolineMemory::restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous)
+	void WindowsTrampolineMemory::restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection)
 	{
 		DWORD ignored;
-		VirtualProtect(reinterpret_cast<void*>(address), size, previous, &ignored);
+		VirtualProtect(reinterpret_cast<void*>(address), size, protection, &ignored);
 	}
 
 	Result<void> WindowsTrampolineMemory::arm_breakpoint_handler()
 	{
+		if (!barrier_page && !(barrier_page = VirtualAlloc(nullptr, 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
+			const auto why = failed("VirtualAlloc");
+			return fail(fmt::format("no page for the write's barrier: {}", why.message), why.site);
+		}
 		// First in the list: no other handler may take a thread waiting for a write.
 		if (!breakpoint_handler && !(breakpoint_handler = AddVectoredExceptionHandler(1, on_exception))) {
 			return failed("AddVectoredExceptionHandler");
@@ -109,20 +121,34 @@ namespace SFSE
 		return {};
 	}
 
-	void WindowsTrampolineMemory::write_code(std::uintptr_t address, std::span<const std::uint8_t> bytes)
+	std::optional<Refusal> WindowsTrampolineMemory::write_code(
+	    std::uintptr_t address, std::span<const std::uint8_t> bytes) noexcept
 	{
-		const auto code = reinterpret_cast<volatile std::uint8_t*>(address);
-		for (std::size_t i = 0; i < bytes.size(); ++i) {
-			code[i] = bytes[i];
+		// Where a store would fault, the system refuses instead.
+		if (!WriteProcessMemory(
+		        GetCurrentProcess(), reinterpret_cast<void*>(address), bytes.data(), bytes.size(), nullptr)) {
+			return refused("WriteProcessMemory");
 		}
+		return std::nullopt;
 	}
 
-	void WindowsTrampolineMemory::serialise()
+	void WindowsTrampolineMemory::serialise() noexcept
 	{
 		FlushProcessWriteBuffers();
 	}
 
-	void WindowsTrampolineMemory::flush_instruction_cache(std::uintptr_t address, std::size_t size)
+	void WindowsTrampolineMemory::barrier() noexcept
+	{
+		// Taking access away from a page that is present and dirty makes the system flush
+		// its translation on every processor that may hold it, by an interrupt to each one
+		// running a thread of the process. The page is one byte's: the system rounds to it.
+		DWORD previous;
+		VirtualProtect(barrier_page, 1, PAGE_READWRITE, &previous);
+		InterlockedIncrement(static_cast<volatile LONG*>(barrier_page));
+		VirtualProtect(barrier_page, 1, PAGE_NOACCESS, &previous);
+	}
+
+	void WindowsTrampolineMemory::flush_instruction_cache(std::uintptr_t address, std::size_t size) noexcept
 	{
 		FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<const void*>(address), size);
 	}
@@ -138,6 +164,10 @@ namespace SFSE
 		if (breakpoint_handler) {
 			RemoveVectoredExceptionHandler(breakpoint_handler);
 			breakpoint_handler = nullptr;
+		}
+		if (barrier_page) {
+			VirtualFree(barrier_page, 0, MEM_RELEASE);
+			barrier_page = nullptr;
 		}
 	}
 }

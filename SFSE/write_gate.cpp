@@ -51,11 +51,6 @@ namespace SFSE::write_gate
 			}
 			return oldest;
 		}
-
-		std::uint8_t first_byte(std::uintptr_t site) noexcept
-		{
-			return std::atomic_ref { *reinterpret_cast<std::uint8_t*>(site) }.load(std::memory_order_acquire);
-		}
 	}
 
 	bool open(std::span<const std::uintptr_t> sites) noexcept
@@ -87,7 +82,12 @@ namespace SFSE::write_gate
 		}
 	}
 
-	bool resume_at_site(std::uintptr_t address, Pause pause) noexcept
+	std::uint8_t code_byte(std::uintptr_t address) noexcept
+	{
+		return std::atomic_ref { *reinterpret_cast<std::uint8_t*>(address) }.load(std::memory_order_acquire);
+	}
+
+	bool resume_at_site(std::uintptr_t address, Pause pause, ReadByte read) noexcept
 	{
 		const auto entry = address ? find(address) : nullptr;
 		if (!entry) {
@@ -95,7 +95,7 @@ namespace SFSE::write_gate
 		}
 		for (unsigned round = 0;; ++round) {
 			const auto before = entry->generation.load(std::memory_order_acquire);
-			if (first_byte(address) != kBreakpoint) {
+			if (read(address) != kBreakpoint) {
 				return true;
 			}
 			if (before % 2 == 0) {

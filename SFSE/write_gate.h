@@ -23,10 +23,15 @@ namespace SFSE::write_gate
 	// was called before.
 	using Pause = void (*)(unsigned round) noexcept;
 
+	// How the handler reads the byte at a site.
+	using ReadByte = std::uint8_t (*)(std::uintptr_t address) noexcept;
+	// The code's byte, read after everything read before it.
+	std::uint8_t code_byte(std::uintptr_t address) noexcept;
+
 	// For a breakpoint met at the address: true when it is the first byte of a site
-	// that Vantrel writes or wrote, once the byte there is the call's again (waiting,
-	// through pause, while the write is in progress); the thread then runs the call.
-	// False for any other breakpoint, and for a breakpoint at a site while no write
-	// of Vantrel's is in progress: a debugger's or another plugin's.
-	bool resume_at_site(std::uintptr_t address, Pause pause) noexcept;
+	// that Vantrel writes or wrote, once the byte there (through read) is the call's
+	// again (waiting, through pause, while the write is in progress); the thread then
+	// runs the call. False for any other breakpoint, and for a breakpoint at a site
+	// while no write of Vantrel's is in progress: a debugger's or another plugin's.
+	bool resume_at_site(std::uintptr_t address, Pause pause, ReadByte read) noexcept;
 }

@@ -139,10 +139,12 @@ void InstallHooks()
 			CheckRelativeCall(sites[i], addresses[i], chosen.report_version);
 		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
+		// Every site lies in the game's code, as checked.
+		const auto declared = REL::Module::get().segment(REL::SegmentKind::text_exec).protection;
 		std::array<SFSE::Trampoline::Call, std::size(kReplacements)> calls;
 		for (std::size_t i = 0; i < std::size(kReplacements); ++i) {
 			KeepDisplacedTarget(kReplacements[i], addresses[i]);
-			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(kReplacements[i].function) };
+			calls[i] = { addresses[i], reinterpret_cast<std::uintptr_t>(kReplacements[i].function), declared };
 		}
 		LogPatches(sites, calls, SFSE::default_trampoline().write_calls5(calls));
 	});

@@ -1,23 +1,32 @@
 #pragma once
 // A memory map the trampoline's search walks instead of the system's, code
-// that is real memory, and a record of what the trampoline asked of it.
+// that is real memory with a protection of the fake's, and a record of what
+// the trampoline asked of it.
+#include "REL/page_protection.h"
 #include "SFSE/trampoline_memory.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
+#include <source_location>
+#include <utility>
 #include <vector>
 
 struct FakeMemory final : SFSE::TrampolineMemory
 {
 	static constexpr std::uint32_t kInvalidParameter = 87;
 	static constexpr std::uint32_t kInvalidAddress = 487;
-	static constexpr std::uint32_t kExecuteRead = 0x20;
 	static constexpr std::uint32_t kNotEnoughMemory = 8;
+	static constexpr std::uint32_t kNoAccess = 998;
+	static constexpr std::uint32_t kExecuteRead = REL::kPageExecuteRead;
+	static constexpr std::uint32_t kExecuteReadWrite = REL::kPageExecuteReadWrite;
 
 	// Regions in address order; a query outside all of them fails.
 	std::vector<Region> map;
@@ -33,14 +42,6 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	std::vector<std::uintptr_t> queries;
 	std::vector<std::uintptr_t> allocations;
 	std::vector<void*> releases;
-	struct Protection
-	{
-		std::uintptr_t address;
-		std::size_t size;
-		std::uint32_t protection;  // 0 for a change to writable, else the protection restored
-	};
-	std::vector<Protection> protections;
-	std::vector<std::uintptr_t> flushes;
 
 	std::size_t allocation_granularity() override { return granularity; }
 
@@ -79,18 +80,32 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		return {};
 	}
 
-	Result<std::uint32_t> make_writable(std::uintptr_t address, std::size_t size) override
+	// Each site's protection, by the address it is made writable at: read/execute until then.
+	std::map<std::uintptr_t, std::uint32_t> protection_at;
+	// A second writer on the code, called just after a site was made writable.
+	std::function<void(std::uintptr_t site)> after_make_writable;
+	// The bytes a refused write stores all the same.
+	std::size_t stored_when_refused = 0;
+	int refused_writes = 0;
+
+	std::variant<std::uint32_t, SFSE::Refusal> make_writable(std::uintptr_t address, std::size_t) noexcept override
 	{
 		if (refuse_protection || refused_protections.contains(address)) {
-			return failed("VirtualProtect", kInvalidAddress);
+			return SFSE::Refusal { "VirtualProtect", kInvalidAddress, std::source_location::current() };
 		}
-		protections.push_back({ address, size, 0 });
-		return kExecuteRead;
+		events.push_back({ Step::make_writable, address, {}, 0 });
+		const auto found = protection_at.emplace(address, kExecuteRead).first;
+		const auto previous = std::exchange(found->second, kExecuteReadWrite);
+		if (after_make_writable) {
+			after_make_writable(address);
+		}
+		return previous;
 	}
 
-	void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t previous) override
+	void restore_protection(std::uintptr_t address, std::size_t, std::uint32_t protection) override
 	{
-		protections.push_back({ address, size, previous });
+		events.push_back({ Step::restore, address, {}, protection });
+		protection_at[address] = protection;
 	}
 
 	bool refuse_handler = false;
@@ -101,14 +116,33 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	std::vector<std::uintptr_t> watched;
 	std::size_t watched_size = 5;
 	std::vector<std::vector<std::vector<unsigned char>>> serialisations;
-	// Every write, flush and serialisation, in order: a flush is a write of no bytes
-	// at its address, a serialisation one at 0.
-	struct CodeWrite
+
+	// Everything the trampoline asked of the code, in order.
+	enum class Step
 	{
-		std::uintptr_t address;
-		std::vector<unsigned char> bytes;
+		make_writable,
+		restore,
+		write,
+		refused_write,
+		serialise,
+		barrier,
+		flush,
 	};
-	std::vector<CodeWrite> code_writes;
+	struct Event
+	{
+		Step step;
+		std::uintptr_t address;
+		std::vector<unsigned char> bytes;  // a write's
+		std::uint32_t protection;          // a restore's
+	};
+	std::vector<Event> events;
+
+	std::vector<Event> only(Step step) const
+	{
+		std::vector<Event> found;
+		std::ranges::copy_if(events, std::back_inserter(found), [&](const Event& event) { return event.step == step; });
+		return found;
+	}
 
 	Result<void> arm_breakpoint_handler() override
 	{
@@ -119,15 +153,31 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		return {};
 	}
 
-	void write_code(std::uintptr_t address, std::span<const std::uint8_t> bytes) override
+	// A write is refused where the site it lies in is not writable, as the system's
+	// write over a page that another writer has just made read-only again.
+	std::optional<SFSE::Refusal> write_code(
+	    std::uintptr_t address, std::span<const std::uint8_t> bytes) noexcept override
 	{
-		code_writes.push_back({ address, { bytes.begin(), bytes.end() } });
-		std::memcpy(reinterpret_cast<void*>(address), bytes.data(), bytes.size());
+		auto site = protection_at.upper_bound(address);
+		bool writable = site != protection_at.begin() && address - (--site)->first < sizeof(SFSE::CallPatch) &&
+		                REL::writable(site->second);
+		// A writer that retried without making the code writable again would never end.
+		if (!writable && ++refused_writes > 100) {
+			ADD_FAILURE() << "the write at 0x" << std::hex << address << " was refused 100 times";
+			writable = true;
+		}
+		events.push_back({ writable ? Step::write : Step::refused_write, address, { bytes.begin(), bytes.end() }, 0 });
+		std::memcpy(reinterpret_cast<void*>(address), bytes.data(),
+		    writable ? bytes.size() : std::min(stored_when_refused, bytes.size()));
+		if (writable) {
+			return std::nullopt;
+		}
+		return SFSE::Refusal { "WriteProcessMemory", kNoAccess, std::source_location::current() };
 	}
 
-	void serialise() override
+	void serialise() noexcept override
 	{
-		code_writes.push_back({ 0, {} });
+		events.push_back({ Step::serialise, 0, {}, 0 });
 		auto& snapshot = serialisations.emplace_back();
 		for (const auto address : watched) {
 			const auto bytes = reinterpret_cast<const unsigned char*>(address);
@@ -138,10 +188,11 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		}
 	}
 
-	void flush_instruction_cache(std::uintptr_t address, std::size_t) override
+	void barrier() noexcept override { events.push_back({ Step::barrier, 0, {}, 0 }); }
+
+	void flush_instruction_cache(std::uintptr_t address, std::size_t) noexcept override
 	{
-		code_writes.push_back({ address, {} });
-		flushes.push_back(address);
+		events.push_back({ Step::flush, address, {}, 0 });
 	}
 
 	std::uintptr_t game_code_end() override { return code_end; }

@@ -87,6 +87,7 @@ namespace
 		EXPECT_EQ(segment.proxy_base, 0u) << static_cast<int>(kind);
 		EXPECT_EQ(segment.address, 0u) << static_cast<int>(kind);
 		EXPECT_EQ(segment.size, 0u) << static_cast<int>(kind);
+		EXPECT_EQ(segment.protection, 0u) << static_cast<int>(kind);
 	}
 }
 
@@ -191,4 +192,27 @@ TEST(SectionTable, ALaterSectionOfAKindReplacesAnEarlierOne)
 	expect_segment(segments, SegmentKind::data, 0x5000, 0x80);
 	expect_segment(segments, SegmentKind::text_exec, 0x6000, 0x40);
 	expect_empty(segments, SegmentKind::text_write);
+}
+
+TEST(SectionTable, ASegmentHasTheProtectionItsSectionAsksOfTheLoader)
+{
+	struct Case
+	{
+		Section section;
+		SegmentKind kind;
+		std::uint32_t protection;
+	};
+	const Case cases[] = {
+		{ { ".text", 0x1000, 0x100, kCode }, SegmentKind::text_exec, 0x20 },             // PAGE_EXECUTE_READ
+		{ { ".text", 0x1000, 0x100, 0x20000020 }, SegmentKind::text_exec, 0x10 },        // PAGE_EXECUTE
+		{ { ".text", 0x1000, 0x100, kWritableCode }, SegmentKind::text_exec, 0x80 },     // PAGE_EXECUTE_WRITECOPY
+		{ { ".text", 0x1000, 0x100, kWritableNoExec }, SegmentKind::text_write, 0x08 },  // PAGE_WRITECOPY
+		{ { ".rdata", 0x1000, 0x100, kReadOnly }, SegmentKind::rdata, 0x02 },            // PAGE_READONLY
+		{ { ".data", 0x1000, 0x100, kWritable }, SegmentKind::data, 0x08 },              // PAGE_WRITECOPY
+		{ { ".data", 0x1000, 0x100, 0x00000040 }, SegmentKind::data, 0x01 },             // PAGE_NOACCESS
+	};
+	for (const auto& [section, kind, protection] : cases) {
+		SCOPED_TRACE(section.name + " " + std::to_string(section.characteristics));
+		EXPECT_EQ(at(read(image({ section })), kind).protection, protection);
+	}
 }

@@ -11,6 +11,8 @@
 
 namespace
 {
+	constexpr std::uint32_t kCode = FakeMemory::kExecuteRead;  // as the game's code section declares
+
 	// A block and a row of E8 calls next to it, well within reach of each other.
 	struct TrampolineBlock : testing::Test
 	{
@@ -47,7 +49,7 @@ TEST_F(TrampolineBlock, FreshBlockIsAllBreakpointsAndItsUseIsLoggedAtDebug)
 	LogCapture log;
 	trampoline.set_memory(block.data(), block.size(), {});
 	EXPECT_TRUE(std::ranges::all_of(block, [](unsigned char byte) { return byte == 0xCC; }));
-	trampoline.write_call5(site(0), destination(0));
+	trampoline.write_call5(site(0), destination(0), kCode);
 	EXPECT_EQ(log.lines(), (std::vector<std::string> { "debug: Default Trampoline => 0B / 128B (00.00%)",
 	                           "debug: Default Trampoline => 14B / 128B (10.94%)" }));
 }
@@ -56,18 +58,18 @@ TEST_F(TrampolineBlock, NineDestinationsFitTheTenthEndsWithTheReport)
 {
 	trampoline.set_memory(block.data(), block.size(), {});
 	for (std::size_t n = 0; n < 9; ++n) {
-		trampoline.write_call5(site(n), destination(n));
+		trampoline.write_call5(site(n), destination(n), kCode);
 		EXPECT_EQ(target_of(n), block_at(14 * n));
 	}
 	EXPECT_EQ(trampoline.allocated_size(), 126u);
 
 	// A destination seen before takes no room, even with the block nearly full.
-	trampoline.write_call5(site(9), destination(4));
+	trampoline.write_call5(site(9), destination(4), kCode);
 	EXPECT_EQ(target_of(9), block_at(14 * 4));
 	EXPECT_EQ(trampoline.allocated_size(), 126u);
 
 	try {
-		trampoline.write_call5(site(10), destination(9));
+		trampoline.write_call5(site(10), destination(9), kCode);
 		ADD_FAILURE() << "no report";
 	} catch (const FatalReport& report) {
 		EXPECT_STREQ(report.what(), "Failed to handle allocation request");
@@ -81,7 +83,7 @@ TEST_F(TrampolineBlock, NewMemoryReleasesTheOldOnceAndStartsOverWithoutStubs)
 {
 	std::vector<std::pair<void*, std::size_t>> deleted;
 	trampoline.set_memory(block.data(), 64, [&](void* at, std::size_t size) { deleted.emplace_back(at, size); });
-	trampoline.write_call5(site(0), destination(0));
+	trampoline.write_call5(site(0), destination(0), kCode);
 
 	trampoline.set_memory(second.data(), second.size(), {});
 	EXPECT_EQ(deleted, (std::vector<std::pair<void*, std::size_t>> { { block.data(), 64 } }));
@@ -89,7 +91,7 @@ TEST_F(TrampolineBlock, NewMemoryReleasesTheOldOnceAndStartsOverWithoutStubs)
 	EXPECT_EQ(trampoline.allocated_size(), 0u);
 
 	// The old block's stub is forgotten: the same destination gets one in the new block.
-	trampoline.write_call5(site(1), destination(0));
+	trampoline.write_call5(site(1), destination(0), kCode);
 	EXPECT_EQ(target_of(1), reinterpret_cast<std::uintptr_t>(second.data()));
 
 	// The empty deleter replaced the first one: the second block is never given back.
@@ -113,8 +115,8 @@ TEST_F(TrampolineBlock, DestructionReleasesAnOwnBlockExactlyOnce)
 TEST_F(TrampolineBlock, BlockIsUsedUpToItsLastByte)
 {
 	trampoline.set_memory(block.data(), 28, {});
-	trampoline.write_call5(site(0), destination(0));
-	trampoline.write_call5(site(1), destination(1));
+	trampoline.write_call5(site(0), destination(0), kCode);
+	trampoline.write_call5(site(1), destination(1), kCode);
 	EXPECT_EQ(trampoline.allocated_size(), 28u);
-	EXPECT_THROW(trampoline.write_call5(site(2), destination(2)), FatalReport);
+	EXPECT_THROW(trampoline.write_call5(site(2), destination(2), kCode), FatalReport);
 }

@@ -1,3 +1,4 @@
+#include "REL/page_protection.h"
 #include "SFSE/trampoline.h"
 #include "SFSE/write_gate.h"
 
@@ -10,19 +11,55 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
+	using Step = FakeMemory::Step;
+
 	constexpr std::uintptr_t kDestination = 0x7FFA'1234'5678;
+	// As the game's code section declares its pages.
+	constexpr std::uint32_t kDeclared = FakeMemory::kExecuteRead;
 
 	std::array<unsigned char, 5> bytes_at(std::uintptr_t address)
 	{
 		std::array<unsigned char, 5> bytes;
 		std::memcpy(bytes.data(), reinterpret_cast<const void*>(address), bytes.size());
 		return bytes;
+	}
+
+	// What the memory was asked, one line an event, with the sites by their number.
+	std::vector<std::string> told(const FakeMemory& memory, const std::vector<std::uintptr_t>& sites,
+	    const std::vector<std::vector<unsigned char>>& before)
+	{
+		std::vector<std::string> lines;
+		for (const auto& event : memory.events) {
+			if (event.step == Step::serialise || event.step == Step::barrier) {
+				lines.push_back(event.step == Step::serialise ? "serialise" : "barrier");
+				continue;
+			}
+			const auto n = static_cast<std::size_t>(
+			    std::ranges::find_if(sites, [&](auto site) { return event.address - site < 5; }) - sites.begin());
+			switch (event.step) {
+			case Step::make_writable: lines.push_back(fmt::format("writable {}", n)); break;
+			case Step::restore: lines.push_back(fmt::format("restore {} 0x{:02X}", n, event.protection)); break;
+			case Step::flush: lines.push_back(fmt::format("flush {}", n)); break;
+			default: {
+				const auto old = std::equal(event.bytes.begin(), event.bytes.end(), before[n].begin() + 1);
+				const auto what = event.address == sites[n] ? (event.bytes[0] == 0xCC ? "int3" : "opcode")
+				                  : old                     ? "old displacement"
+				                                            : "displacement";
+				lines.push_back(fmt::format("{}{} {}", event.step == Step::refused_write ? "refused " : "", what, n));
+			}
+			}
+		}
+		return lines;
 	}
 
 	struct TrampolinePatch : testing::Test
@@ -35,47 +72,46 @@ namespace
 		std::uintptr_t site() { return reinterpret_cast<std::uintptr_t>(&code[1]); }
 		std::uintptr_t stub() { return reinterpret_cast<std::uintptr_t>(block.data()); }
 
+		std::array<unsigned char, 5> patched_call()
+		{
+			const auto d = static_cast<std::uint32_t>(stub() - (site() + 5));
+			return { 0xE8, static_cast<unsigned char>(d), static_cast<unsigned char>(d >> 8),
+				static_cast<unsigned char>(d >> 16), static_cast<unsigned char>(d >> 24) };
+		}
+
 		void SetUp() override { trampoline.set_memory(block.data(), block.size(), {}); }
 	};
 }
 
 TEST_F(TrampolinePatch, CallPointsAtAStubThatJumpsToTheDestination)
 {
-	EXPECT_EQ(trampoline.write_call5(site(), kDestination).previous, site() + 0x15);
+	EXPECT_EQ(trampoline.write_call5(site(), kDestination, kDeclared).previous, site() + 0x15);
 
 	const std::array<unsigned char, 14> expected_stub { 0xFF, 0x25, 0, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xFA, 0x7F, 0,
 		0 };
 	EXPECT_TRUE(std::equal(expected_stub.begin(), expected_stub.end(), block.begin()));
 	EXPECT_EQ(block[14], 0xCC);
 
-	const auto displacement = static_cast<std::uint32_t>(stub() - (site() + 5));
-	EXPECT_EQ(bytes_at(site()),
-	    (std::array<unsigned char, 5> { 0xE8, static_cast<unsigned char>(displacement),
-	        static_cast<unsigned char>(displacement >> 8), static_cast<unsigned char>(displacement >> 16),
-	        static_cast<unsigned char>(displacement >> 24) }));
+	EXPECT_EQ(bytes_at(site()), patched_call());
 	EXPECT_EQ(code[0], 0x90);
 	EXPECT_EQ(code[6], 0xC3);
 
 	// Writable for the write only, then the old protection; the write flushed the instruction cache.
-	ASSERT_EQ(memory.protections.size(), 2u);
-	EXPECT_EQ(memory.protections[0].address, site());
-	EXPECT_EQ(memory.protections[0].size, 5u);
-	EXPECT_EQ(memory.protections[1].address, site());
-	EXPECT_EQ(memory.protections[1].size, 5u);
-	EXPECT_EQ(memory.protections[1].protection, FakeMemory::kExecuteRead);
-	EXPECT_EQ(memory.flushes, (std::vector<std::uintptr_t> { site() }));
+	EXPECT_EQ(told(memory, { site() }, { { 0xE8, 0x10, 0, 0, 0 } }),
+	    (std::vector<std::string> { "writable 0", "int3 0", "serialise", "barrier", "displacement 0", "serialise",
+	        "barrier", "opcode 0", "serialise", "barrier", "flush 0", "restore 0 0x20" }));
 }
 
 TEST_F(TrampolinePatch, PreviousTargetFollowsTheSignedDisplacement)
 {
 	code = { 0xE8, 0xF0, 0xFF, 0xFF, 0xFF };  // back 16 bytes
-	EXPECT_EQ(trampoline.write_call5(reinterpret_cast<std::uintptr_t>(code.data()), kDestination).previous,
+	EXPECT_EQ(trampoline.write_call5(reinterpret_cast<std::uintptr_t>(code.data()), kDestination, kDeclared).previous,
 	    reinterpret_cast<std::uintptr_t>(code.data()) + 5 - 16);
 }
 
 TEST_F(TrampolinePatch, BranchTakesTheGivenOpcode)
 {
-	trampoline.write_5branch(site(), kDestination, 0xE9);
+	trampoline.write_5branch(site(), kDestination, 0xE9, kDeclared);
 	EXPECT_EQ(code[1], 0xE9);
 	EXPECT_EQ(bytes_at(site())[1], static_cast<unsigned char>(stub() - (site() + 5)));
 }
@@ -84,8 +120,8 @@ TEST_F(TrampolinePatch, SitesWithOneDestinationShareItsStub)
 {
 	code = { 0xE8, 1, 2, 3, 4, 0xE8, 5, 6, 7, 8 };
 	const auto first = reinterpret_cast<std::uintptr_t>(code.data());
-	EXPECT_EQ(trampoline.write_call5(first, kDestination).previous, first + 5 + 0x04030201);
-	EXPECT_EQ(trampoline.write_call5(first + 5, kDestination).previous, first + 10 + 0x08070605);
+	EXPECT_EQ(trampoline.write_call5(first, kDestination, kDeclared).previous, first + 5 + 0x04030201);
+	EXPECT_EQ(trampoline.write_call5(first + 5, kDestination, kDeclared).previous, first + 10 + 0x08070605);
 	EXPECT_EQ(trampoline.allocated_size(), 14u);
 	std::int32_t one, two;
 	std::memcpy(&one, &code[1], 4);
@@ -99,17 +135,120 @@ TEST_F(TrampolinePatch, RefusedProtectionLeavesTheSiteAndSaysSo)
 	LogCapture log;
 	memory.refuse_protection = true;
 	const auto before = bytes_at(site());
-	const auto write = trampoline.write_call5(site(), kDestination);
+	const auto write = trampoline.write_call5(site(), kDestination, kDeclared);
 	EXPECT_EQ(write.previous, site() + 0x15);
 	ASSERT_FALSE(write.written);
 	EXPECT_EQ(write.written.error().message, "VirtualProtect failed with code: 0x000001E7");
 	// The refusal is the one the memory made, not a copy of its text.
 	EXPECT_STREQ(write.written.error().site.file_name(), "tests/native/fake_memory.h");
 	EXPECT_EQ(bytes_at(site()), before);
-	EXPECT_TRUE(memory.flushes.empty());
+	EXPECT_TRUE(memory.only(Step::flush).empty());
 	EXPECT_EQ(log.lines().back(),
 	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", site()));
 }
+
+TEST_F(TrampolinePatch, ThePageEndsAsFoundUnlessFoundWritableWhereItsSectionIsNot)
+{
+	struct Case
+	{
+		const char* what;
+		std::uint32_t found;
+		std::uint32_t declared;
+		std::uint32_t restored;
+	};
+	const Case cases[] = {
+		{ "as its section declares", REL::kPageExecuteRead, REL::kPageExecuteRead, REL::kPageExecuteRead },
+		{ "another writer's passing change", REL::kPageExecuteReadWrite, REL::kPageExecuteRead, REL::kPageExecuteRead },
+		{ "the same, uncached", REL::kPageExecuteReadWrite | 0x200, REL::kPageExecuteRead, REL::kPageExecuteRead },
+		{ "writable, as its section is", REL::kPageExecuteReadWrite, REL::kPageExecuteWriteCopy,
+		    REL::kPageExecuteReadWrite },
+		{ "not writable, though not as declared", REL::kPageExecute, REL::kPageExecuteRead, REL::kPageExecute },
+	};
+	for (const auto& c : cases) {
+		memory.protection_at[site()] = c.found;
+		EXPECT_TRUE(trampoline.write_call5(site(), kDestination, c.declared).written) << c.what;
+		EXPECT_EQ(memory.protection_at[site()], c.restored) << c.what;
+	}
+}
+
+namespace
+{
+	// Another writer on the site's page: its write began before Vantrel's, so Vantrel finds
+	// the page writable, and it gives the page back its read/execute protection once, in the
+	// middle of Vantrel's write.
+	struct SecondWriterCase
+	{
+		const char* what;
+		std::uint8_t opcode;  // a jump's shows whether the call's own first byte came back
+		int gives_back;       // after this serialisation, counted from 0; -1: as soon as the site was made writable
+		std::size_t stored;   // what a refused write stores all the same
+		bool written;
+		std::vector<std::string> told;
+
+		friend void PrintTo(const SecondWriterCase& c, std::ostream* out) { *out << c.what; }
+	};
+
+	class SecondWriter : public TrampolinePatch, public testing::WithParamInterface<SecondWriterCase>
+	{
+	};
+}
+
+TEST_P(SecondWriter, ARefusedWriteLeavesTheCallWholeAndThePageAsItsSectionDeclares)
+{
+	const auto& c = GetParam();
+	memory.protection_at[site()] = FakeMemory::kExecuteReadWrite;
+	bool given_back = false;
+	const auto give_back = [&] {
+		if (!std::exchange(given_back, true)) {
+			memory.protection_at[site()] = FakeMemory::kExecuteRead;
+		}
+	};
+	if (c.gives_back < 0) {
+		memory.after_make_writable = [&](std::uintptr_t) { give_back(); };
+	} else {
+		memory.on_serialise = [&] {
+			if (memory.serialisations.size() == static_cast<std::size_t>(c.gives_back) + 1) {
+				give_back();
+			}
+		};
+	}
+	memory.stored_when_refused = c.stored;
+	LogCapture log;
+	const auto before = bytes_at(site());
+	const auto write = trampoline.write_5branch(site(), kDestination, c.opcode, kDeclared);
+	EXPECT_EQ(told(memory, { site() }, { { 0xE8, 0x10, 0, 0, 0 } }), c.told);
+	if (c.written) {
+		EXPECT_TRUE(write.written);
+		auto patched = patched_call();
+		patched[0] = c.opcode;
+		EXPECT_EQ(bytes_at(site()), patched);
+	} else {
+		ASSERT_FALSE(write.written);
+		EXPECT_EQ(write.written.error().message, "WriteProcessMemory failed with code: 0x000003E6");
+		EXPECT_EQ(bytes_at(site()), before);
+		EXPECT_EQ(log.lines().back(),
+		    fmt::format(
+		        "error: WriteProcessMemory failed with code: 0x000003E6; the call at 0x{:X} stays unpatched", site()));
+	}
+	EXPECT_EQ(memory.protection_at[site()], kDeclared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, SecondWriter,
+    testing::Values(
+        SecondWriterCase { "Breakpoint", 0xE8, -1, 0, false,
+            { "writable 0", "refused int3 0", "serialise", "barrier", "serialise", "barrier", "refused opcode 0",
+                "writable 0", "opcode 0", "serialise", "barrier", "flush 0", "restore 0 0x20" } },
+        SecondWriterCase { "BreakpointStoredAllTheSame", 0xE9, -1, 1, false,
+            { "writable 0", "refused int3 0", "serialise", "barrier", "serialise", "barrier", "refused opcode 0",
+                "writable 0", "opcode 0", "serialise", "barrier", "flush 0", "restore 0 0x20" } },
+        SecondWriterCase { "DisplacementPartWay", 0xE9, 0, 2, false,
+            { "writable 0", "int3 0", "serialise", "barrier", "refused displacement 0", "refused old displacement 0",
+                "writable 0", "old displacement 0", "serialise", "barrier", "opcode 0", "serialise", "barrier",
+                "flush 0", "restore 0 0x20" } },
+        SecondWriterCase { "Opcode", 0xE8, 1, 0, true,
+            { "writable 0", "int3 0", "serialise", "barrier", "displacement 0", "serialise", "barrier",
+                "refused opcode 0", "writable 0", "opcode 0", "serialise", "barrier", "flush 0", "restore 0 0x20" } }),
+    [](const auto& info) { return std::string { info.param.what }; });
 
 namespace
 {
@@ -134,8 +273,8 @@ namespace
 
 		std::vector<SFSE::Trampoline::CallWrite> write_all()
 		{
-			const SFSE::Trampoline::Call calls[] = { { at(0), kDestination }, { at(1), kDestination + 1 },
-				{ at(2), kDestination } };
+			const SFSE::Trampoline::Call calls[] = { { at(0), kDestination, kDeclared },
+				{ at(1), kDestination + 1, kDeclared }, { at(2), kDestination, kDeclared } };
 			return trampoline.write_calls5(calls);
 		}
 	};
@@ -162,10 +301,13 @@ namespace
 		waiting_at = site;
 		waited = false;
 		const auto first = *reinterpret_cast<unsigned char*>(site);
-		const bool resumed = SFSE::write_gate::resume_at_site(site, [](unsigned) noexcept {
-			waited = true;
-			*reinterpret_cast<unsigned char*>(waiting_at) = SFSE::kCallOpcode;
-		});
+		const bool resumed = SFSE::write_gate::resume_at_site(
+		    site,
+		    [](unsigned) noexcept {
+			    waited = true;
+			    *reinterpret_cast<unsigned char*>(waiting_at) = SFSE::kCallOpcode;
+		    },
+		    SFSE::write_gate::code_byte);
 		*reinterpret_cast<unsigned char*>(site) = first;
 		return { resumed, waited };
 	}
@@ -191,23 +333,14 @@ TEST_F(ThreeSites, EachStepIsTakenForEverySiteBetweenThreeSerialisations)
 	EXPECT_EQ(memory.serialisations[1], displaced);
 	EXPECT_EQ(memory.serialisations[2], after);
 
-	// One byte, then four, then one, for every site; flushes come after the last serialisation.
-	std::vector<std::pair<std::uintptr_t, std::size_t>> steps;
-	for (const auto& write : memory.code_writes) {
-		steps.emplace_back(write.address, write.bytes.size());
-	}
-	EXPECT_EQ(steps, (std::vector<std::pair<std::uintptr_t, std::size_t>> { { at(0), 1 }, { at(1), 1 }, { at(2), 1 },
-	                     { 0, 0 }, { at(0) + 1, 4 }, { at(1) + 1, 4 }, { at(2) + 1, 4 }, { 0, 0 }, { at(0), 1 },
-	                     { at(1), 1 }, { at(2), 1 }, { 0, 0 }, { at(0), 0 }, { at(1), 0 }, { at(2), 0 } }));
-
-	// Each site writable before the first breakpoint, given back after the flushes, last first.
-	ASSERT_EQ(memory.protections.size(), 6u);
-	for (std::size_t n = 0; n < 3; ++n) {
-		EXPECT_EQ(memory.protections[n].address, at(n));
-		EXPECT_EQ(memory.protections[n].protection, 0u);
-		EXPECT_EQ(memory.protections[3 + n].address, at(2 - n));
-		EXPECT_EQ(memory.protections[3 + n].protection, FakeMemory::kExecuteRead);
-	}
+	// Each site writable before the first breakpoint; one byte, then four, then one, for
+	// every site, each step ended by the system's serialisation and Vantrel's barrier;
+	// the flushes after the last, then each site given back, last first.
+	EXPECT_EQ(told(memory, { at(0), at(1), at(2) }, before),
+	    (std::vector<std::string> { "writable 0", "writable 1", "writable 2", "int3 0", "int3 1", "int3 2", "serialise",
+	        "barrier", "displacement 0", "displacement 1", "displacement 2", "serialise", "barrier", "opcode 0",
+	        "opcode 1", "opcode 2", "serialise", "barrier", "flush 0", "flush 1", "flush 2", "restore 2 0x20",
+	        "restore 1 0x20", "restore 0 0x20" }));
 	EXPECT_EQ(memory.handler_arms, 1);
 }
 
@@ -243,8 +376,8 @@ TEST_F(ThreeSites, ASiteThatCannotBeMadeWritableIsNeitherWrittenNorGuarded)
 	ASSERT_FALSE(writes[1].written);
 	EXPECT_TRUE(writes[2].written);
 	EXPECT_EQ(memory.serialisations.back()[1], (std::vector<unsigned char> { 0xE8, 0xF0, 0xFF, 0xFF, 0xFF }));
-	for (const auto& write : memory.code_writes) {
-		EXPECT_FALSE(write.address >= at(1) && write.address < at(2)) << write.address;
+	for (const auto& event : memory.events) {
+		EXPECT_FALSE(event.address >= at(1) && event.address < at(2)) << event.address;
 	}
 	// A breakpoint there now is someone else's.
 	code[5] = 0xCC;
@@ -262,8 +395,7 @@ TEST_F(ThreeSites, WithoutTheHandlerNoSiteIsTouched)
 		ASSERT_FALSE(writes[n].written) << n;
 		EXPECT_EQ(writes[n].written.error().message, "AddVectoredExceptionHandler failed with code: 0x00000008");
 	}
-	EXPECT_TRUE(memory.code_writes.empty());
-	EXPECT_TRUE(memory.protections.empty());
+	EXPECT_TRUE(memory.events.empty());
 	EXPECT_EQ(log.lines().back(),
 	    fmt::format("error: AddVectoredExceptionHandler failed with code: 0x00000008; the call at 0x{:X} stays "
 	                "unpatched",
@@ -278,7 +410,7 @@ TEST_F(TrampolinePatch, MoreSitesThanTheGateHoldsAreRefusedTogether)
 	std::vector<SFSE::Trampoline::Call> calls;
 	for (std::size_t n = 0; n <= SFSE::write_gate::kMostSites; ++n) {
 		many[5 * n] = 0xE8;
-		calls.push_back({ reinterpret_cast<std::uintptr_t>(&many[5 * n]), kDestination });
+		calls.push_back({ reinterpret_cast<std::uintptr_t>(&many[5 * n]), kDestination, kDeclared });
 	}
 	const std::vector<unsigned char> before(many.begin(), many.end() - 128);
 	const auto writes = trampoline.write_calls5(calls);
@@ -365,7 +497,7 @@ TEST_P(TrampolineReach, DisplacementMustFitASigned32BitField)
 	const std::array<unsigned char, 5> call { 0xE8, 0, 0, 0, 0 };
 	std::memcpy(reinterpret_cast<void*>(site), call.data(), call.size());
 	try {
-		trampoline.write_call5(site, kDestination);
+		trampoline.write_call5(site, kDestination, kDeclared);
 		EXPECT_TRUE(c.accepted) << "no report";
 		const auto d = static_cast<std::uint32_t>(c.displacement);
 		EXPECT_EQ(bytes_at(site),

@@ -35,6 +35,19 @@ namespace
 		}
 	}
 
+	// The handler's byte read, just after its read of the generation: the next write
+	// of the site begins there, breakpoint and all, before the byte is read.
+	bool begun = false;
+	std::uint8_t write_begins_first(std::uintptr_t site) noexcept
+	{
+		if (!begun) {
+			begun = true;
+			EXPECT_TRUE(open({ &site, 1 }));
+			*reinterpret_cast<unsigned char*>(site) = 0xCC;
+		}
+		return code_byte(site);
+	}
+
 	void open_one(std::uintptr_t site)
 	{
 		ASSERT_TRUE(open({ &site, 1 }));
@@ -52,11 +65,11 @@ TEST(WriteGate, ABreakpointAtASiteBeingWrittenWaitsUntilTheCallIsBack)
 	open_one(address(code[0]));
 	ending = &code[0];
 	pauses = 0;
-	EXPECT_TRUE(resume_at_site(address(code[0]), write_ends));
+	EXPECT_TRUE(resume_at_site(address(code[0]), write_ends, code_byte));
 	EXPECT_EQ(pauses, 3u);
 	// One byte further is no site, even with a breakpoint there.
-	EXPECT_FALSE(resume_at_site(address(code[5]), never));
-	EXPECT_FALSE(resume_at_site(0, never));
+	EXPECT_FALSE(resume_at_site(address(code[5]), never, code_byte));
+	EXPECT_FALSE(resume_at_site(0, never, code_byte));
 	close_one(address(code[0]));
 }
 
@@ -67,10 +80,25 @@ TEST(WriteGate, AfterTheWriteOnlyAThreadThatMetVantrelsBreakpointGoesOn)
 	code[0] = kCall;
 	close_one(address(code[0]));
 	// Late: it met the breakpoint during the write, and the call is whole now.
-	EXPECT_TRUE(resume_at_site(address(code[0]), never));
+	EXPECT_TRUE(resume_at_site(address(code[0]), never, code_byte));
 	// A breakpoint set there now is a debugger's or another plugin's.
 	code[0] = 0xCC;
-	EXPECT_FALSE(resume_at_site(address(code[0]), never));
+	EXPECT_FALSE(resume_at_site(address(code[0]), never, code_byte));
+}
+
+TEST(WriteGate, AWriteThatBeginsWhileTheHandlerLooksIsWaitedFor)
+{
+	std::array<unsigned char, 5> code { kCall, 1, 2, 3, 4 };
+	const auto site = address(code[0]);
+	// A thread that met the first write's breakpoint reaches the handler after that write.
+	open_one(site);
+	close_one(site);
+	begun = false;
+	ending = &code[0];
+	pauses = 0;
+	EXPECT_TRUE(resume_at_site(site, write_ends, write_begins_first));
+	EXPECT_EQ(pauses, 3u);
+	close_one(site);
 }
 
 TEST(WriteGate, ASiteWrittenAgainKeepsOneEntryAndTheOldestWriteGivesWay)
@@ -90,13 +118,13 @@ TEST(WriteGate, ASiteWrittenAgainKeepsOneEntryAndTheOldestWriteGivesWay)
 	}
 	// The table is full now, and every site in it is still known.
 	for (std::size_t n = 0; n < kMostSites; ++n) {
-		EXPECT_TRUE(resume_at_site(site(n), never)) << n;
+		EXPECT_TRUE(resume_at_site(site(n), never, code_byte)) << n;
 	}
 	open_one(site(kMostSites));
 	close_one(site(kMostSites));
-	EXPECT_FALSE(resume_at_site(site(0), never));
-	EXPECT_TRUE(resume_at_site(site(1), never));
-	EXPECT_TRUE(resume_at_site(site(kMostSites), never));
+	EXPECT_FALSE(resume_at_site(site(0), never, code_byte));
+	EXPECT_TRUE(resume_at_site(site(1), never, code_byte));
+	EXPECT_TRUE(resume_at_site(site(kMostSites), never, code_byte));
 }
 
 TEST(WriteGate, OneWriteOfMoreSitesThanTheTableHoldsIsRefused)

@@ -94,7 +94,7 @@ namespace toggled_call
 		first.set_memory(region + kFirstStub, sizeof(SFSE::JumpStub), {});
 		second.set_memory(region + kSecondStub, sizeof(SFSE::JumpStub), {});
 		// Ahead of the trampoline's handler, which the first write adds, to count the breakpoints it answers.
-		first.write_call5(site, address(toggled_call_one));
+		first.write_call5(site, address(toggled_call_one), PAGE_EXECUTE_READ);
 		const auto handler = AddVectoredExceptionHandler(1, count_fault);
 		faults = 0;
 		breakpoints = 0;
@@ -115,9 +115,9 @@ namespace toggled_call
 		}
 		for (int i = 0; i < toggles; ++i) {
 			if (i % 2) {
-				first.write_call5(site, address(toggled_call_one));
+				first.write_call5(site, address(toggled_call_one), PAGE_EXECUTE_READ);
 			} else {
-				second.write_call5(site, address(toggled_call_two));
+				second.write_call5(site, address(toggled_call_two), PAGE_EXECUTE_READ);
 			}
 		}
 		running = false;

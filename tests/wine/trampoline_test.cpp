@@ -111,7 +111,8 @@ TEST_F(TrampolineInProcess, OwnBlockNearTheCodeCarriesTheCallAndIsReleasedWithTh
 	{
 		SFSE::Trampoline trampoline { "Default Trampoline", memory };
 		trampoline.create(128);
-		EXPECT_EQ(trampoline.write_call5(site(), address_of(replacement_answer)).previous, address_of(original_answer));
+		EXPECT_EQ(trampoline.write_call5(site(), address_of(replacement_answer), PAGE_EXECUTE_READ).previous,
+		    address_of(original_answer));
 		EXPECT_EQ(call_page(), 2);
 
 		block = stub();
@@ -137,7 +138,7 @@ TEST_F(TrampolineInProcess, StubReachesADestinationFarBeyondACallsReach)
 
 	SFSE::Trampoline trampoline { "Default Trampoline", memory };
 	trampoline.create(128);
-	trampoline.write_call5(site(), distant);
+	trampoline.write_call5(site(), distant, PAGE_EXECUTE_READ);
 	EXPECT_EQ(call_page(), 3);
 	VirtualFree(reinterpret_cast<void*>(distant), 0, MEM_RELEASE);
 }
@@ -149,7 +150,7 @@ TEST_F(TrampolineInProcess, HostMemoryIsNeverGivenBack)
 	{
 		SFSE::Trampoline trampoline { "Default Trampoline", memory };
 		trampoline.set_memory(reinterpret_cast<void*>(host_block), 128, {});
-		trampoline.write_call5(site(), address_of(replacement_answer));
+		trampoline.write_call5(site(), address_of(replacement_answer), PAGE_EXECUTE_READ);
 		EXPECT_EQ(stub(), host_block);
 		EXPECT_EQ(call_page(), 2);
 	}
@@ -165,7 +166,7 @@ TEST_F(TrampolineInProcess, SiteThatCannotBeMadeWritableStaysAndIsLogged)
 	LogCapture log;
 	SFSE::Trampoline trampoline { "Default Trampoline", memory };
 	trampoline.create(128);
-	trampoline.write_5branch(site(), address_of(replacement_answer), SFSE::kCallOpcode);
+	trampoline.write_5branch(site(), address_of(replacement_answer), SFSE::kCallOpcode, PAGE_EXECUTE_READ);
 	EXPECT_EQ(region_of(site()).State, static_cast<DWORD>(MEM_RESERVE));
 	const auto lines = log.lines();
 	ASSERT_FALSE(lines.empty());
@@ -212,7 +213,7 @@ TEST_F(TrampolineInProcess, WithoutAHostTheDefaultTrampolineGetsABlockNearTheGam
 	EXPECT_EQ(trampoline.capacity(), 128u);
 	EXPECT_EQ(log.lines(), (std::vector<std::string> { "debug: Default Trampoline => 0B / 128B (00.00%)" }));
 
-	trampoline.write_call5(site(), address_of(replacement_answer));
+	trampoline.write_call5(site(), address_of(replacement_answer), PAGE_EXECUTE_READ);
 	EXPECT_EQ(call_page(), 2);
 	EXPECT_GE(stub(), own_code_end() - kReach);
 	EXPECT_LE(stub(), own_code_end() + kReach);
@@ -232,8 +233,8 @@ TEST_F(TrampolineInProcess, CallsOnOnePageLeaveItsProtectionAsItWas)
 
 	SFSE::Trampoline trampoline { "Default Trampoline", memory };
 	trampoline.create(128);
-	const SFSE::Trampoline::Call calls[] = { { site(), address_of(replacement_answer) },
-		{ second_site, address_of(replacement_answer) } };
+	const SFSE::Trampoline::Call calls[] = { { site(), address_of(replacement_answer), PAGE_EXECUTE_READ },
+		{ second_site, address_of(replacement_answer), PAGE_EXECUTE_READ } };
 	trampoline.write_calls5(calls);
 	EXPECT_EQ(call_page(), 2);
 	EXPECT_EQ(reinterpret_cast<int (*)()>(second)(), 2);
