@@ -30,6 +30,8 @@
 //                          answers every breakpoint itself
 //   --refuse-protection=N  the plugin's VirtualProtect refuses to make site N writable
 //   --refuse-handler       the plugin's AddVectoredExceptionHandler fails
+//   --record-serialisations  the plugin's FlushProcessWriteBuffers calls and the protection changes of
+//                          the page it allocated, in order, with what the sites held at each
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --unload               unload the plugin at the end and report its trampoline block
@@ -50,7 +52,6 @@
 #include "standin/game_version.h"
 #include "standin/host.h"
 #include "standin/plugin_calls.h"
-#include "standin/process_barrier.h"
 #include "standin/shared_table.h"
 #include "standin/threads.h"
 #include "standin/transcript.h"
@@ -84,7 +85,7 @@ namespace
 		bool meet_breakpoints = false;
 		int foreign_site = 0;
 		bool own_handler_first = false;
-		plugin_calls::Refusals refusals;
+		plugin_calls::Options plugin_calls;
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
@@ -167,9 +168,11 @@ namespace
 			} else if (key == "--own-handler-first") {
 				options.own_handler_first = true;
 			} else if (key == "--refuse-protection") {
-				options.refusals.protection_site = std::stoi(value);
+				options.plugin_calls.refused_protection_site = std::stoi(value);
 			} else if (key == "--refuse-handler") {
-				options.refusals.handler = true;
+				options.plugin_calls.refused_handler = true;
+			} else if (key == "--record-serialisations") {
+				options.plugin_calls.record_serialisations = true;
 			} else if (key == "--break-site") {
 				options.break_site = std::stoi(value);
 			} else if (key == "--site7-size") {
@@ -346,10 +349,7 @@ int wmain(int argc, wchar_t** argv)
 		return 3;
 	}
 	transcript::note("plugin: loaded {}", module_name(plugin));
-	plugin_calls::watch(plugin, options.refusals);
-	if (!process_barrier::serve(plugin)) {
-		transcript::note("import FlushProcessWriteBuffers: not found");
-	}
+	plugin_calls::watch(plugin, options.plugin_calls);
 	if (options.meet_breakpoints) {
 		breakpoints::meet_at_serialisations(plugin);
 	}

@@ -1,8 +1,8 @@
 // Message 0 rewrites the calls while game threads run them: the stand-in makes
 // threads meet the breakpoints at the plugin's serialisations, keeps one there
-// past message 0, keeps another suspended across it, puts a handler of its own
-// ahead in the list, refuses what the plugin asks of the system, and sets
-// breakpoints of its own afterwards.
+// past message 0, keeps another suspended across it, records the plugin's
+// serialisations, puts a handler of its own ahead in the list, refuses what the
+// plugin asks of the system, and sets breakpoints of its own afterwards.
 #include "tests/wine/harness.h"
 
 #include <fmt/format.h>
@@ -40,6 +40,21 @@ TEST(LivePatch, ThreadsThatMeetTheBreakpointsRunThePatchedCallsEvenWhenTheyArriv
 	EXPECT_EQ(run.after("window 2: "), "7 of 7 threads met the breakpoint");
 	EXPECT_EQ(run.after("window calls: "), "14 of 14 redirected") << ::testing::PrintToString(run.transcript);
 	EXPECT_EQ(run.after("late thread at site 1: "), "met the breakpoint, call redirected");
+}
+
+TEST(LivePatch, EachStepFlushesThenTakesAccessFromAPageOfItsOwnThatItWroteFirst)
+{
+	// With the system's own FlushProcessWriteBuffers, which under Wine 8 does nothing.
+	const auto run = Game {}.run({ L"--record-serialisations" });
+	expect_every_site_patched(run);
+	std::vector<std::string> expected;
+	for (const char* sites : { "int3 and the old displacements", "int3 and the new displacements", "the new calls" }) {
+		for (const char* call : { "FlushProcessWriteBuffers", "its page made PAGE_READWRITE",
+		         "its page made PAGE_NOACCESS after a store to it" }) {
+			expected.push_back(fmt::format("plugin's serialisation: {}; sites: {}", call, sites));
+		}
+	}
+	EXPECT_EQ(run.starting("plugin's serialisation: "), expected);
 }
 
 TEST(LivePatch, AHandlerAddedBeforeVantrelsGetsNoThreadThatWaitsForTheWrite)

@@ -2,11 +2,9 @@
 // forth between two destinations, each call must reach one of them, wherever
 // the call's displacement lies against a cache line.
 #include "SFSE/trampoline_memory_windows.h"
-#include "standin/process_barrier.h"
 #include "tests/support/toggled_call.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 
@@ -22,8 +20,7 @@ namespace
 
 TEST_P(PatchToggle, EveryCallReachesOneOfTheTwoDestinations)
 {
-	// This program's own serialisations interrupt the callers, as Windows' do.
-	ASSERT_TRUE(process_barrier::serve(GetModuleHandleW(nullptr)));
+	// With the system's own FlushProcessWriteBuffers, which under Wine 8 does nothing.
 	SFSE::WindowsTrampolineMemory memory;
 	const auto counts = toggled_call::toggle(memory, GetParam(), kCallers, kToggles);
 	// The figures, for a run with --gtest_output=xml.
