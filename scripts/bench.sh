@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Benchmarks: loading the address library, in an optimised native build
-# (build/bench); and message 0, when the plugin patches the sites, in the
-# stand-in under Wine, with the cross build's plugin and the ones given:
-# bench.sh [PLUGIN.dll ...]. For B busy game threads (0, 8, 32, 128, 512)
+# (build/bench); the call write under Wine with the system's own
+# FlushProcessWriteBuffers, with Vantrel's barrier and with it planted out:
+# TOGGLE_RUNS runs (default 10) of TOGGLE_WRITES writes (default 20000) of a
+# call that straddles a cache line beside 2, 4 and 8 calling threads, counting
+# the runs in which a call was torn; and message 0, when the plugin patches
+# the sites, in the stand-in under Wine, with the cross build's plugin, the
+# parent commit's (BASELINE=REV for another commit; built once in
+# build/baseline-COMMIT) and the ones given: bench.sh [PLUGIN.dll ...]. For B
+# busy game threads (0, 8, 32, 128, 512)
 # calling the sites, beside I idle threads (0, 128, 2000), it prints for each
 # plugin the medians over RUNS runs (default 7) of message 0's duration and of
 # the busy threads' longest pause before message 0 and across it, and the
@@ -13,8 +19,10 @@
 set -euo pipefail
 usage() {
   echo "usage: bench.sh [PLUGIN.dll ...]"
-  echo "Benchmarks address library loading (build/bench) and message 0 in the stand-in under Wine beside busy and"
-  echo "idle game threads, with the cross build's Vantrel.dll and the ones given (RUNS=7 runs each), and checks the goals."
+  echo "Benchmarks address library loading (build/bench), the call write under Wine with and without Vantrel's"
+  echo "barrier (TOGGLE_RUNS=10 runs of TOGGLE_WRITES=20000 writes each), and message 0 in the stand-in under Wine"
+  echo "beside busy and idle game threads, with the cross build's Vantrel.dll, the parent commit's (BASELINE=REV) and"
+  echo "the ones given (RUNS=7 runs each), and checks the goals."
 }
 source "$(dirname "$0")/arguments.sh"
 help_asked "$@"
@@ -59,7 +67,16 @@ build=$PWD/build/cross
 home=$build/wine-home
 # The made-for game's address library, under the name the plugin looks for (its version is set in CMakeLists.txt).
 library=versionlib-$(sed -n 's/^#define VANTREL_GAME_VERSION_DASHED "\(.*\)"$/\1/p' "$build/generated/Plugin/game_version.h").bin
-plugins=("$build/bin/Vantrel.dll" "${given[@]}")
+# The parent commit's plugin, built once from its files alone.
+baseline=$(git rev-parse --verify "${BASELINE:-HEAD^}^{commit}")
+baseline_dir=$PWD/build/baseline-$baseline
+if [[ ! -f $baseline_dir/build/cross/bin/Vantrel.dll ]]; then
+  rm -rf "$baseline_dir"
+  mkdir -p "$baseline_dir"
+  git archive "$baseline" | tar -x -C "$baseline_dir"
+  (cd "$baseline_dir" && cmake --preset cross >/dev/null && cmake --build --preset cross --target Vantrel >/dev/null)
+fi
+plugins=("$build/bin/Vantrel.dll" "$baseline_dir/build/cross/bin/Vantrel.dll" "${given[@]}")
 hogs=()
 stop() {
   for pid in "${hogs[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -68,6 +85,38 @@ stop() {
 bash scripts/wine-prefix.sh up "$home"
 trap stop EXIT
 source scripts/wine-env.sh "$home"
+
+# count_torn PROGRAM CALLERS: TOGGLE_RUNS runs of TOGGLE_WRITES writes of the call
+# beside CALLERS calling threads. Prints the runs with a torn call, the runs
+# that crashed (counted among them), the torn calls and all calls. A torn call
+# lands on a pad that counts it, or faults and is caught and counted.
+count_torn() {
+  local run out calls=0 torn=0 torn_runs=0 crashed=0 c t
+  for run in $(seq "$toggle_runs"); do
+    if out=$(cd "$build/bin" && "$WINE" "$1" "$2" "$toggle_writes" 2>/dev/null); then
+      read -r c t <<<"$(sed -E 's/^calls=([0-9]+) torn=([0-9]+).*/\1 \2/' <<<"$out")"
+      calls=$((calls + c)) torn=$((torn + t))
+      ((t == 0)) || torn_runs=$((torn_runs + 1))
+    else
+      crashed=$((crashed + 1)) torn_runs=$((torn_runs + 1))
+    fi
+  done
+  echo "$torn_runs $crashed $torn $calls"
+}
+toggle_runs=${TOGGLE_RUNS:-10} toggle_writes=${TOGGLE_WRITES:-20000}
+echo
+echo "the call write under Wine with its own FlushProcessWriteBuffers: a call at 62 mod 64 written $toggle_writes times a run, $toggle_runs runs each"
+echo "| calling threads | with Vantrel's barrier: runs with a torn call | torn calls | barrier planted out: runs with a torn call | torn calls |"
+echo "|---|---|---|---|---|"
+for callers in 2 4 8; do
+  line="| $callers |"
+  for program in toggle_bench.exe toggle_bench_without_barrier.exe; do
+    read -r torn_runs crashed torn calls <<<"$(count_torn "$program" "$callers")"
+    line+=" $torn_runs of $toggle_runs ($crashed crashed) | $torn of $calls calls |"
+  done
+  echo "$line"
+done
+
 results=$build/bench-results
 rm -rf "$results"
 mkdir -p "$results"
@@ -135,7 +184,7 @@ goal() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2fx", a / b }'; }
 
 goals() {
-  local p=$1 busy idle none many before across alone
+  local p=$1 busy idle none many before across alone own parent
   for busy in 0 8 32 128 512; do
     none=$(median 1 "$results/${busy}_+_0.$p") many=$(median 1 "$results/${busy}_+_2000.$p")
     goal "message 0 beside $busy busy threads, with 2000 idle threads within 1.2x of none: $(ms "$many") ms against $(ms "$none") ms ($(ratio "$many" "$none"))" \
@@ -150,6 +199,12 @@ goals() {
   done
   alone=$(median 1 "$results/0_+_0.$p")
   goal "message 0 with no other thread within 3 ms: $(ms "$alone") ms" "$alone" 3000
+  ((p == 0)) || return 0
+  for idle in 0 2000; do
+    own=$(median 1 "$results/0_+_$idle.0") parent=$(median 1 "$results/0_+_$idle.1")
+    goal "message 0 beside $idle idle threads within 1.2x of the parent commit's: $(ms "$own") ms against $(ms "$parent") ms ($(ratio "$own" "$parent"))" \
+      "$own" "$(awk -v n="$parent" 'BEGIN { print n == "-" ? "-" : n * 1.2 }')"
+  done
 }
 
 configs=() cases=()

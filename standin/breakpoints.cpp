@@ -126,7 +126,46 @@ namespace breakpoints
 			}
 		}
 
+		bool at_a_site(const void* address)
+		{
+			for (int site = 1; site <= game::kSites; ++site) {
+				if (address == game::site(site).call) {
+					return true;
+				}
+			}
+			return false;
+		}
+
+		std::atomic<int> answered { 0 };
+
+		// As a handler that takes every breakpoint for its own: a thread at a site tries
+		// the call again, any other steps over the int3.
+		LONG CALLBACK answer_breakpoint(EXCEPTION_POINTERS* exception)
+		{
+			if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT) {
+				return EXCEPTION_CONTINUE_SEARCH;
+			}
+			const auto at = exception->ExceptionRecord->ExceptionAddress;
+			if (at_a_site(at)) {
+				++answered;
+				exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(at);
+			} else {
+				exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(at) + 1;
+			}
+			return EXCEPTION_CONTINUE_EXECUTION;
+		}
+
+		void write_first_byte(unsigned char* site, unsigned char byte)
+		{
+			DWORD previous;
+			VirtualProtect(site, 1, PAGE_EXECUTE_READWRITE, &previous);
+			*site = byte;
+			VirtualProtect(site, 1, previous, &previous);
+			FlushInstructionCache(GetCurrentProcess(), site, 1);
+		}
+
 		std::atomic<bool> own_seen { false }, site_seen { false };
+		int foreign_site = 1;
 
 		// Last in the list: what reaches it, the plugin's handler passed on.
 		LONG CALLBACK foreign_breakpoint(EXCEPTION_POINTERS* exception)
@@ -140,14 +179,10 @@ namespace breakpoints
 				exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(at + 1);
 				return EXCEPTION_CONTINUE_EXECUTION;
 			}
-			if (at == game::site(1).call) {
+			if (at == game::site(foreign_site).call) {
 				// As a debugger does: the call's own byte back, and the thread runs it.
 				site_seen = true;
-				DWORD previous;
-				VirtualProtect(at, 1, PAGE_EXECUTE_READWRITE, &previous);
-				*at = 0xE8;
-				VirtualProtect(at, 1, previous, &previous);
-				FlushInstructionCache(GetCurrentProcess(), at, 1);
+				write_first_byte(at, 0xE8);
 				exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(at);
 				return EXCEPTION_CONTINUE_EXECUTION;
 			}
@@ -196,20 +231,41 @@ namespace breakpoints
 		transcript::note("window calls: {} of {} redirected", redirected, callers_in_windows);
 	}
 
-	void raise_foreign()
+	void answer_all_first()
 	{
+		AddVectoredExceptionHandler(1, answer_breakpoint);
+	}
+
+	void note_answered()
+	{
+		transcript::note("own first handler: {} breakpoints at the sites", answered.load());
+	}
+
+	void raise_foreign(int site)
+	{
+		foreign_site = site;
 		const auto handler = AddVectoredExceptionHandler(0, foreign_breakpoint);
 		standin_breakpoint();
 		transcript::note("foreign breakpoint in the stand-in: {}", own_seen ? "its own handler got it" : "lost");
-		const auto at = const_cast<unsigned char*>(game::site(1).call);
-		DWORD previous;
-		VirtualProtect(at, 1, PAGE_EXECUTE_READWRITE, &previous);
-		*at = 0xCC;
-		VirtualProtect(at, 1, previous, &previous);
-		FlushInstructionCache(GetCurrentProcess(), at, 1);
-		const auto outcome = game::call_site(1);
-		transcript::note("foreign breakpoint at site 1: {}, call {}", site_seen ? "its own handler got it" : "lost",
-		    outcome_text(static_cast<int>(outcome)));
+		const auto at = const_cast<unsigned char*>(game::site(site).call);
+		write_first_byte(at, 0xCC);
+		// On a thread of its own: a handler that took the breakpoint for a write of its
+		// own would keep it waiting.
+		static std::atomic<int> outcome { -1 };
+		const auto caller = CreateThread(
+		    nullptr, 0,
+		    [](void*) -> DWORD {
+			    outcome = static_cast<int>(game::call_site(foreign_site));
+			    return 0;
+		    },
+		    nullptr, 0, nullptr);
+		if (WaitForSingleObject(caller, kBoundMs) == WAIT_TIMEOUT) {
+			write_first_byte(at, 0xE8);  // so that the run can end
+			WaitForSingleObject(caller, kBoundMs);
+		}
+		CloseHandle(caller);
+		transcript::note("foreign breakpoint at site {}: {}, call {}", site,
+		    site_seen ? "its own handler got it" : "lost", outcome_text(outcome));
 		RemoveVectoredExceptionHandler(handler);
 	}
 }

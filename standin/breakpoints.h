@@ -4,8 +4,9 @@
 // threads, one per site, call their sites and meet the breakpoints, and the
 // plugin goes on only once a handler of the stand-in's, ahead of the plugin's,
 // has seen them all; one more is held in that handler until message 0 has
-// returned. And breakpoints that are not the plugin's: one in the stand-in's
-// own code and one it sets at a site after the patch.
+// returned. A handler of the stand-in's ahead of the plugin's from before the
+// load, that answers every breakpoint itself. And breakpoints that are not the
+// plugin's: one in the stand-in's own code and one it sets at a site after the patch.
 #include <windows.h>
 
 namespace breakpoints
@@ -15,7 +16,14 @@ namespace breakpoints
 	// what each window saw and what each call got.
 	void note_meetings();
 
-	// After message 0: raises both foreign breakpoints under a handler of the
-	// stand-in's, last in the list, and writes which handler got each.
-	void raise_foreign();
+	// Before the load: first in the list, it makes every thread at a breakpoint try
+	// the instruction again, and counts those at the sites.
+	void answer_all_first();
+	// After the messages: "own first handler: N breakpoints at the sites".
+	void note_answered();
+
+	// After message 0: raises both foreign breakpoints, the one at the site given,
+	// under a handler of the stand-in's, last in the list, and writes which handler
+	// got each.
+	void raise_foreign(int site);
 }

@@ -25,8 +25,15 @@
 //   --meet-breakpoints     at the plugin's first two serialisations, seven threads meet the sites'
 //                          breakpoints before it may go on, and one more is held at its breakpoint
 //                          until message 0 has returned
-//   --foreign-breakpoints  after the messages, a breakpoint in the stand-in's code and one it sets at
-//                          site 1, each for a handler of its own
+//   --foreign-breakpoints[=N]
+//                          after the messages, a breakpoint in the stand-in's code and one it sets at
+//                          site N (1), each for a handler of its own
+//   --own-handler-first    before the load, a handler of the stand-in's, first in the list, that
+//                          answers every breakpoint itself
+//   --refuse-protection=N  the plugin's VirtualProtect refuses to make site N writable
+//   --refuse-handler       the plugin's AddVectoredExceptionHandler fails
+//   --record-serialisations  the plugin's FlushProcessWriteBuffers calls and the protection changes of
+//                          the page it allocated, in order, with what the sites held at each
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
 //   --hook-site=N          after the first calls, site N calls a jump to its callee in the branch pool,
@@ -49,7 +56,7 @@
 #include "standin/game.h"
 #include "standin/game_version.h"
 #include "standin/host.h"
-#include "standin/process_barrier.h"
+#include "standin/plugin_calls.h"
 #include "standin/shared_table.h"
 #include "standin/threads.h"
 #include "standin/transcript.h"
@@ -81,7 +88,9 @@ namespace
 		bool suspender = false;
 		bool suspended_thread = false;
 		bool meet_breakpoints = false;
-		bool foreign_breakpoints = false;
+		int foreign_site = 0;
+		bool own_handler_first = false;
+		plugin_calls::Options plugin_calls;
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
@@ -162,7 +171,15 @@ namespace
 			} else if (key == "--meet-breakpoints") {
 				options.meet_breakpoints = true;
 			} else if (key == "--foreign-breakpoints") {
-				options.foreign_breakpoints = true;
+				options.foreign_site = value.empty() ? 1 : std::stoi(value);
+			} else if (key == "--own-handler-first") {
+				options.own_handler_first = true;
+			} else if (key == "--refuse-protection") {
+				options.plugin_calls.refused_protection_site = std::stoi(value);
+			} else if (key == "--refuse-handler") {
+				options.plugin_calls.refused_handler = true;
+			} else if (key == "--record-serialisations") {
+				options.plugin_calls.record_serialisations = true;
 			} else if (key == "--break-site") {
 				options.break_site = std::stoi(value);
 			} else if (key == "--hook-site") {
@@ -341,6 +358,9 @@ int wmain(int argc, wchar_t** argv)
 		transcript::note("cd: failed (error {})", GetLastError());
 		return 3;
 	}
+	if (options.own_handler_first) {
+		breakpoints::answer_all_first();
+	}
 	HMODULE plugin = LoadLibraryW(options.plugin.c_str());
 	if (!plugin) {
 		transcript::note("plugin: cannot load (error {})", GetLastError());
@@ -359,8 +379,8 @@ int wmain(int argc, wchar_t** argv)
 		unload(plugin, host::kNeedsAddressLibrary);
 		host::show_disabled(plugin_name, *missing);
 	}
-	if (plugin && !process_barrier::serve(plugin)) {
-		transcript::note("import FlushProcessWriteBuffers: not found");
+	if (plugin) {
+		plugin_calls::watch(plugin, options.plugin_calls);
 	}
 	if (plugin && options.meet_breakpoints) {
 		breakpoints::meet_at_serialisations(plugin);
@@ -421,8 +441,12 @@ int wmain(int argc, wchar_t** argv)
 		}
 	}
 	threads::stop();
-	if (options.foreign_breakpoints) {
-		breakpoints::raise_foreign();
+	plugin_calls::note();
+	if (options.own_handler_first) {
+		breakpoints::note_answered();
+	}
+	if (options.foreign_site) {
+		breakpoints::raise_foreign(options.foreign_site);
 	}
 	game::exercise_sites("after", options.site7_size);
 	note_shared_table("after messages");
