@@ -330,6 +330,23 @@ namespace
 		        "old site's (rva {old block 2} to {old site 2}): it refers to text \"Textures\\\" in the new game, "
 		        "to text \"Data\\\" in the old" },
 		    "no row for 1.10.99.0 (Steam): 2 of the seven sites have no new offset" },
+		{ "one_letter_text_beside_another_text",
+		    [](Design& o, Design& n) {
+		        o.sites[0].reference = { Reference::Kind::text, "s" };
+		        n.sites[0].reference = { Reference::Kind::text, "s" };
+		        o.sites[1].reference = { Reference::Kind::text, "Data\\" };
+		        n.sites[1].reference = { Reference::Kind::text, "Textures\\" };
+		        for (auto* design : { &o, &n }) {
+			        design->sites[2].reference = { Reference::Kind::wide, "ab" };
+		        }
+		    },
+		    no_change, 1,
+		    { "site 1  130787+130 -> 130787+137  (callee 900001, call 1 of 1)",
+		        "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)",
+		        "site 2  139670+812: no new offset: the new call's block (rva {block 2} to {site 2}) differs from the "
+		        "old site's (rva {old block 2} to {old site 2}): it refers to text \"Textures\\\" in the new game, "
+		        "to text \"Data\\\" in the old" },
+		    kOneMissing },
 		{ "reference_to_another_function",
 		    [](Design& o, Design& n) {
 		        o.sites[2].reference = { Reference::Kind::function, "", 5 };

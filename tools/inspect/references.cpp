@@ -137,7 +137,9 @@ namespace inspect
 		const auto bytes = bytes_from(image, rva, kLongestText);
 		const auto byte = [&](std::size_t i) { return std::to_integer<std::uint32_t>(bytes[i]); };
 		std::string text;
-		if (bytes.size() >= 4 && byte(0) != 0 && byte(1) == 0) {
+		// UTF-16 when its first two units are ASCII (or one is and ends it): a one-letter
+		// text and its zero, before the next text, would read as UTF-16 by the first alone.
+		if (bytes.size() >= 4 && byte(0) != 0 && byte(1) == 0 && byte(3) == 0) {
 			for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
 				const auto unit = byte(i) | byte(i + 1) << 8;
 				if (unit == 0) {
