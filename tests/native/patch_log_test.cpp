@@ -1,4 +1,5 @@
 #include "Plugin/src/patch_log.h"
+#include "REL/page_protection.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace
 	{
 		std::vector<Trampoline::Call> calls;
 		for (std::uintptr_t i = 0; i < kSites.size(); ++i) {
-			calls.push_back({ 0x1000 + 0x100 * i, 0xA000 + 0x100 * i });
+			calls.push_back({ 0x1000 + 0x100 * i, 0xA000 + 0x100 * i, REL::kPageExecuteRead });
 		}
 		return calls;
 	}

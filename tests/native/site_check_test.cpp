@@ -1,5 +1,6 @@
 #include "Plugin/game_version.h"
 #include "Plugin/src/site_check.h"
+#include "REL/page_protection.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(SiteCheck, LiesInCodeTakesEveryCallWhoseFiveBytesAreInsideTheSegment)
 TEST(SiteCheck, ACallMustLeadToTheRowsCalleeOrOutOfTheGamesCode)
 {
 	constexpr std::uint64_t kBase = 0x140000000;
-	const REL::ModuleSegment code { kBase, kBase + 0x1000, 0x2000 };
+	const REL::ModuleSegment code { kBase, kBase + 0x1000, 0x2000, REL::kPageExecuteRead };
 	const auto end = code.address + code.size;
 	constexpr CallSite kSite { 139689, 679, 139694 };
 	constexpr std::uint64_t kCallee = 0x1500;
