@@ -209,6 +209,15 @@ namespace REL
 
 	std::uint64_t IDDatabase::id2offset(std::uint64_t id)
 	{
+		const auto offset = find_offset(id);
+		if (!offset) {
+			report_and_terminate(database::id_not_found_report(id));
+		}
+		return *offset;
+	}
+
+	std::optional<std::uint64_t> IDDatabase::find_offset(std::uint64_t id)
+	{
 		if (!loaded_.load(std::memory_order_acquire)) {
 			const std::lock_guard lock { load_lock_ };
 			if (!loaded_.load(std::memory_order_relaxed)) {
@@ -219,7 +228,7 @@ namespace REL
 		}
 		const auto entry = database::find_id(table_, id);
 		if (!entry) {
-			report_and_terminate(database::id_not_found_report(id));
+			return std::nullopt;
 		}
 		return entry->offset;
 	}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,8 @@ namespace REL
 
 		// The first call loads the table; any failure ends the process.
 		std::uint64_t id2offset(std::uint64_t id);
+		// The same, but an id the table lacks gives none.
+		std::optional<std::uint64_t> find_offset(std::uint64_t id);
 
 		// Loads the table from this file, shared by another plugin or decoded into the
 		// shared mapping, for the lookups that follow; once it fails, the lock is

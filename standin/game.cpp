@@ -1,6 +1,7 @@
 #include "standin/game.h"
 
 #include "Plugin/shared/call_sites.h"
+#include "standin/callee_ids.h"
 #include "standin/transcript.h"
 
 #include <shlobj.h>
@@ -182,6 +183,19 @@ namespace
 		}
 	}
 
+	// Points the site's call at the target; no thread calls the sites meanwhile.
+	void point_call(int number, const void* target)
+	{
+		const auto call = const_cast<unsigned char*>(game::site(number).call);
+		const auto displacement = static_cast<std::int32_t>(
+		    reinterpret_cast<std::intptr_t>(target) - reinterpret_cast<std::intptr_t>(call + 5));
+		DWORD previous = 0;
+		VirtualProtect(call, 5, PAGE_EXECUTE_READWRITE, &previous);
+		std::memcpy(call + 1, &displacement, sizeof displacement);
+		VirtualProtect(call, 5, previous, &previous);
+		FlushInstructionCache(GetCurrentProcess(), call, 5);
+	}
+
 	// Waits, for at most ten seconds, until the counter has moved past a value.
 	void wait_past(const std::atomic<std::uint64_t>& counter, std::uint64_t value)
 	{
@@ -247,12 +261,12 @@ namespace game
 	std::span<const Callee> callees()
 	{
 		static const Callee callees[] = {
-			{ 131034, reinterpret_cast<const void*>(callee_path_1) },
-			{ 139675, reinterpret_cast<const void*>(callee_path_2) },
-			{ 139694, reinterpret_cast<const void*>(callee_path_3) },
-			{ 139730, reinterpret_cast<const void*>(callee_path_4) },
-			{ 134301, reinterpret_cast<const void*>(callee_motd_media_path) },
-			{ 211701, reinterpret_cast<const void*>(callee_root_path) },
+			{ kCalleeIds[0], reinterpret_cast<const void*>(callee_path_1) },
+			{ kCalleeIds[1], reinterpret_cast<const void*>(callee_path_2) },
+			{ kCalleeIds[2], reinterpret_cast<const void*>(callee_path_3) },
+			{ kCalleeIds[3], reinterpret_cast<const void*>(callee_path_4) },
+			{ kCalleeIds[4], reinterpret_cast<const void*>(callee_motd_media_path) },
+			{ kCalleeIds[6], reinterpret_cast<const void*>(callee_root_path) },
 		};
 		return callees;
 	}
@@ -335,6 +349,28 @@ namespace game
 		*call = 0x90;
 		VirtualProtect(call, 1, previous, &previous);
 		transcript::note("site {} broken: first byte 0x90", number);
+	}
+
+	void hook_site(int number, unsigned char* stub)
+	{
+		const auto call = site(number).call;
+		std::int32_t displacement;
+		std::memcpy(&displacement, call + 1, 4);
+		const auto target = reinterpret_cast<std::uintptr_t>(call + 5 + displacement);
+		static constexpr unsigned char kJump[6] = { 0xFF, 0x25, 0, 0, 0, 0 };
+		std::memcpy(stub, kJump, sizeof kJump);
+		std::memcpy(stub + sizeof kJump, &target, sizeof target);
+		FlushInstructionCache(GetCurrentProcess(), stub, sizeof kJump + sizeof target);
+		point_call(number, stub);
+		transcript::note(
+		    "site {} hooked: call 0x{:X} -> 0x{:X}", number, reinterpret_cast<std::uintptr_t>(stub), target);
+	}
+
+	void retarget_site(int number)
+	{
+		point_call(number, site(number).function);
+		transcript::note(
+		    "site {} retargeted: call 0x{:X}", number, reinterpret_cast<std::uintptr_t>(site(number).function));
 	}
 
 	void start_hammer(int threads)

@@ -49,6 +49,12 @@ namespace game
 
 	// Makes a site hold something other than a relative call (it is not called afterwards).
 	void break_site(int number);
+	// As another plugin that patched first: the site's call leads to a 14-byte
+	// jump, written to the stub's memory, to where the call led.
+	void hook_site(int number, unsigned char* stub);
+	// The site's call leads to another function of the game: its own function's start
+	// (it is not called afterwards).
+	void retarget_site(int number);
 
 	// Calls the sites from several threads, from before the patch until after
 	// it; the transcript counts calls that got the game's own result, the

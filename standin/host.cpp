@@ -161,7 +161,12 @@ namespace host
 
 	void fill_branch_pool(std::uint64_t left)
 	{
-		allocate_from_branch_pool(0, kPoolSize - left);
+		take_from_branch_pool(kPoolSize - left);
+	}
+
+	unsigned char* take_from_branch_pool(std::uint64_t size)
+	{
+		return static_cast<unsigned char*>(allocate_from_branch_pool(0, size));
 	}
 
 	const void* make_load_interface(const Scenario& scenario, std::uint32_t handle)

@@ -20,6 +20,8 @@ namespace host
 	bool create_branch_pool();
 	// An earlier plugin (handle 0) takes all but the given number of bytes of the pool.
 	void fill_branch_pool(std::uint64_t left);
+	// An earlier plugin (handle 0) takes the given number of bytes of the pool.
+	unsigned char* take_from_branch_pool(std::uint64_t size);
 
 	// The load interface handed to preload and load; handle is the plugin handle it reports.
 	const void* make_load_interface(const Scenario& scenario, std::uint32_t handle);

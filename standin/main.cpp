@@ -27,6 +27,9 @@
 //                          site 1, each for a handler of its own
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
 //   --break-site=N         overwrite the first byte of site N with a NOP after the first calls
+//   --hook-site=N          after the first calls, site N calls a jump to its callee in the branch pool,
+//                          as another plugin's hook would
+//   --retarget-site=N      after the first calls, site N calls the start of its own function
 //   --unload               unload the plugin at the end and report its trampoline block
 //   --sites                print "id offset" for each address library entry (the site functions',
 //                          then their callees') and exit
@@ -80,6 +83,8 @@ namespace
 		std::wstring addrlib_path;
 		int hammer = 0;
 		int break_site = 0;
+		int hook_site = 0;
+		int retarget_site = 0;
 		std::uint64_t site7_size = 260;
 		std::optional<std::uint64_t> pool_left;
 		std::vector<std::uint32_t> messages { 0, 1 };
@@ -158,6 +163,10 @@ namespace
 				options.foreign_breakpoints = true;
 			} else if (key == "--break-site") {
 				options.break_site = std::stoi(value);
+			} else if (key == "--hook-site") {
+				options.hook_site = std::stoi(value);
+			} else if (key == "--retarget-site") {
+				options.retarget_site = std::stoi(value);
 			} else if (key == "--site7-size") {
 				options.site7_size = std::stoull(value);
 			} else if (key == "--unload") {
@@ -316,6 +325,12 @@ int wmain(int argc, wchar_t** argv)
 	game::exercise_sites("before", options.site7_size);
 	if (options.break_site) {
 		game::break_site(options.break_site);
+	}
+	if (options.hook_site) {
+		game::hook_site(options.hook_site, host::take_from_branch_pool(14));
+	}
+	if (options.retarget_site) {
+		game::retarget_site(options.retarget_site);
 	}
 	start_other_threads(options);
 

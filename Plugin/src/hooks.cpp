@@ -2,6 +2,7 @@
 
 #include "Plugin/shared/call_sites.h"
 #include "Plugin/src/game_root.h"
+#include "Plugin/src/patch_log.h"
 #include "Plugin/src/path_copies.h"
 #include "Plugin/src/plugin_rows.h"
 #include "Plugin/src/site_check.h"
@@ -14,14 +15,10 @@
 #include "support/log.h"
 #include "support/report.h"
 
-#include <fmt/format.h>
-
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <span>
-#include <string>
 
 // Read by the forwarding thunks; each is in place before its site is patched.
 extern "C" {
@@ -73,17 +70,34 @@ namespace
 		return call;
 	}
 
-	// Nothing is written until every site is known to hold a relative call. A
-	// site outside the game's code is refused before its bytes are read, as
-	// reading there could fault.
-	void CheckRelativeCall(const CallSite& site, std::uintptr_t address, const REL::Version& report_version)
+	// Nothing is written until every site is known to hold a relative call, to its
+	// callee where the row names one. A site outside the game's code is refused
+	// before its bytes are read, as reading there could fault.
+	void CheckRelativeCall(
+	    std::size_t number, const CallSite& site, std::uintptr_t address, const REL::Version& report_version)
 	{
-		if (!LiesInCode(REL::Module::get().segment(REL::SegmentKind::text_exec), address)) {
+		const auto& code = REL::Module::get().segment(REL::SegmentKind::text_exec);
+		if (!LiesInCode(code, address)) {
 			report_and_terminate(OutsideCodeReport(site, report_version));
 		}
-		const auto opcode = ReadCall(address).opcode;
-		if (opcode != SFSE::kCallOpcode) {
-			report_and_terminate(NotACallReport(site, opcode, report_version));
+		const auto call = ReadCall(address);
+		if (call.opcode != SFSE::kCallOpcode) {
+			report_and_terminate(NotACallReport(site, call.opcode, report_version));
+		}
+		if (!site.callee) {
+			return;
+		}
+		const auto target = SFSE::branch_target(address, call.displacement);
+		const auto callee = REL::IDDatabase::get().find_offset(site.callee);
+		const auto check = CheckCallee(code, site, target, callee, report_version);
+		if (check.report) {
+			report_and_terminate(*check.report);
+		}
+		if (check.hook) {
+			vlog::warn("site {} ({}+{}) calls 0x{:X}, outside the game's code, not its callee {} at 0x{:X}: taken as "
+			           "another plugin's hook, which Vantrel's patch {}",
+			    number, site.id, site.offset, target, site.callee, code.proxy_base + *callee,
+			    kReplacements[number - 1].displaced_target ? "calls on to" : "takes the place of");
 		}
 	}
 
@@ -93,29 +107,6 @@ namespace
 		if (const auto displaced = replacement.displaced_target) {
 			const auto target = SFSE::branch_target(address, ReadCall(address).displacement);
 			std::atomic_ref { *displaced }.store(target, std::memory_order_release);
-		}
-	}
-
-	void LogPatches(const CallSites& sites, std::span<const SFSE::Trampoline::Call> calls,
-	    std::span<const SFSE::Trampoline::CallWrite> writes)
-	{
-		std::size_t patched = 0;
-		std::string refusals;
-		for (std::size_t i = 0; i < calls.size(); ++i) {
-			const auto& where = sites[i];
-			const auto& write = writes[i];
-			if (write.written) {
-				++patched;
-				vlog::info("site {} ({}+{}) at 0x{:X}: call 0x{:X} -> stub 0x{:X} -> 0x{:X}", i + 1, where.id,
-				    where.offset, calls[i].site, write.previous, write.stub, calls[i].destination);
-			} else {
-				refusals += fmt::format("; site {}: {}", i + 1, write.written.error().message);
-			}
-		}
-		if (refusals.empty()) {
-			vlog::info("{} of {} call sites patched", patched, calls.size());
-		} else {
-			vlog::error("{} of {} call sites patched{}", patched, calls.size(), refusals);
 		}
 	}
 }
@@ -136,7 +127,7 @@ void InstallHooks()
 		std::array<std::uintptr_t, std::size(kReplacements)> addresses;
 		for (std::size_t i = 0; i < std::size(kReplacements); ++i) {
 			addresses[i] = Resolve(sites[i]);
-			CheckRelativeCall(sites[i], addresses[i], chosen.report_version);
+			CheckRelativeCall(i + 1, sites[i], addresses[i], chosen.report_version);
 		}
 		std::atomic_ref { forward_game_root_text }.store(GameRootPath().c_str(), std::memory_order_release);
 		std::array<SFSE::Trampoline::Call, std::size(kReplacements)> calls;

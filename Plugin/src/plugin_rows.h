@@ -9,6 +9,6 @@
 #define VANTREL_ROWS_SECTION ".vrows"
 
 // The tests count a DLL's rows by this size.
-static_assert(sizeof(CallSiteRow) == 128);
+static_assert(sizeof(CallSiteRow) == 184);
 
 std::span<const CallSiteRow> PluginCallSiteRows();

@@ -11,6 +11,11 @@ bool LiesInCode(const REL::ModuleSegment& code, std::uint64_t address)
 	return code.size >= kSize && address >= code.address && address - code.address <= code.size - kSize;
 }
 
+bool InCode(const REL::ModuleSegment& code, std::uint64_t address)
+{
+	return address >= code.address && address - code.address < code.size;
+}
+
 std::string SiteAdvice(const REL::Version& game)
 {
 	if (game == Plugin::kGameVersion) {
@@ -30,4 +35,23 @@ std::string NotACallReport(const CallSite& site, std::uint8_t opcode, const REL:
 {
 	return fmt::format("Patch site {}+{} does not hold a relative call (found byte 0x{:02X}); {}", site.id, site.offset,
 	    opcode, SiteAdvice(game));
+}
+
+CalleeCheck CheckCallee(const REL::ModuleSegment& code, const CallSite& site, std::uint64_t target,
+    std::optional<std::uint64_t> callee_offset, const REL::Version& game)
+{
+	if (!callee_offset) {
+		return { false, fmt::format("Patch site {}+{}: the id {} of its callee is not in the address library; {}",
+			                site.id, site.offset, site.callee, SiteAdvice(game)) };
+	}
+	if (target == code.proxy_base + *callee_offset) {
+		return {};
+	}
+	if (!InCode(code, target)) {
+		return { true, std::nullopt };
+	}
+	return { false,
+		fmt::format("Patch site {}+{} calls rva 0x{:08X} in the game's code, not its callee {} at rva "
+		            "0x{:08X}; {}",
+		    site.id, site.offset, target - code.proxy_base, site.callee, *callee_offset, SiteAdvice(game)) };
 }

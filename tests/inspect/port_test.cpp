@@ -107,12 +107,14 @@ namespace
 		        "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)",
 		        "site 6  134326+331 -> 134326+373  (callee 900006, call 1 of 1)",
 		        "site 7  211739+370 -> 211739+419  (callee 900007, call 1 of 1)",
-		        "{ { 1, 10, 99, 0 }, REL::database::Platform::steam, { { { 130787, 137 }, { 139670, 826 }, { 139689, "
-		        "700 }, { 139722, 63 }, { 134324, 604 }, { 134326, 373 }, { 211739, 419 } } } }," },
+		        "{ { 1, 10, 99, 0 }, REL::database::Platform::steam, { { { 130787, 137, 900001 }, { 139670, 826, "
+		        "900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, 373, "
+		        "900006 }, { 211739, 419, 900007 } } } }," },
 		    kAllFound },
 		{ "to_microsoft_store", no_layout, [](Games& g) { g.new_on_steam = false; }, 0,
-		    { "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137 }, { 139670, 826 }, { "
-		      "139689, 700 }, { 139722, 63 }, { 134324, 604 }, { 134326, 373 }, { 211739, 419 } } } }," },
+		    { "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137, 900001 }, { 139670, "
+		      "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
+		      "373, 900006 }, { 211739, 419, 900007 } } } }," },
 		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
 		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
 		    "kCallSites in Plugin/shared/call_sites.h" },

@@ -353,4 +353,11 @@ namespace
 			    "thus does not support it.");
 		}
 	}
+
+	TEST_F(SharedTableLoading, AnIdTheTableLacksIsNoneToTheLookupThatAsks)
+	{
+		ASSERT_TRUE(load_good_file());
+		EXPECT_EQ(database.find_offset(7), 700u);
+		EXPECT_EQ(database.find_offset(6), std::nullopt);
+	}
 }

@@ -1,5 +1,7 @@
+#include "Plugin/game_version.h"
 #include "Plugin/src/site_check.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 TEST(SiteCheck, LiesInCodeTakesEveryCallWhoseFiveBytesAreInsideTheSegment)
@@ -25,5 +27,50 @@ TEST(SiteCheck, LiesInCodeTakesEveryCallWhoseFiveBytesAreInsideTheSegment)
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(LiesInCode(c.segment, c.address), c.inside) << c.what;
+	}
+}
+
+TEST(SiteCheck, ACallMustLeadToTheRowsCalleeOrOutOfTheGamesCode)
+{
+	constexpr std::uint64_t kBase = 0x140000000;
+	const REL::ModuleSegment code { kBase, kBase + 0x1000, 0x2000 };
+	const auto end = code.address + code.size;
+	constexpr CallSite kSite { 139689, 679, 139694 };
+	constexpr std::uint64_t kCallee = 0x1500;
+	constexpr REL::Version kMadeFor { VANTREL_GAME_VERSION_PARTS };
+	const auto other = [](const char* target, const char* advice) {
+		return fmt::format("Patch site 139689+679 calls rva 0x{} in the game's code, not its callee 139694 at rva "
+		                   "0x00001500; {}",
+		    target, advice);
+	};
+	constexpr auto kMismatch = "the address library does not match this game.";
+	struct Case
+	{
+		const char* what;
+		std::uint64_t target;
+		std::optional<std::uint64_t> callee;
+		REL::Version game;
+		bool hook;
+		std::optional<std::string> report;
+	};
+	const Case cases[] = {
+		{ "the callee", kBase + kCallee, kCallee, kMadeFor, false, std::nullopt },
+		{ "another function of the game", kBase + 0x1800, kCallee, kMadeFor, false, other("00001800", kMismatch) },
+		{ "the code's first byte", code.address, kCallee, kMadeFor, false, other("00001000", kMismatch) },
+		{ "the code's last byte", end - 1, kCallee, kMadeFor, false, other("00002FFF", kMismatch) },
+		{ "the first byte past the code", end, kCallee, kMadeFor, true, std::nullopt },
+		{ "the byte before the code", code.address - 1, kCallee, kMadeFor, true, std::nullopt },
+		{ "another plugin's stub far away", 0x7FF000000000, kCallee, kMadeFor, true, std::nullopt },
+		{ "the callee's id not in the library", kBase + kCallee, std::nullopt, kMadeFor, false,
+		    "Patch site 139689+679: the id 139694 of its callee is not in the address library; " +
+		        std::string { kMismatch } },
+		{ "another function of another game version", kBase + 0x1800, kCallee, { 1, 10, 40, 0 }, false,
+		    other("00001800", "Vantrel was made for game version " VANTREL_GAME_VERSION_TEXT ", but this game is "
+		                      "version 1.10.40.0. Look for a Vantrel update for game version 1.10.40.0.") },
+	};
+	for (const auto& c : cases) {
+		const auto check = CheckCallee(code, kSite, c.target, c.callee, c.game);
+		EXPECT_EQ(check.hook, c.hook) << c.what;
+		EXPECT_EQ(check.report, c.report) << c.what;
 	}
 }

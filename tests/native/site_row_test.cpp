@@ -10,7 +10,8 @@ TEST(SiteRow, TheRowForTheGameOrTheMadeForRowWithTheVersionWarning)
 	constexpr REL::Version kOld { 1, 10, 30, 0 };
 	const CallSiteRow rows[] = {
 		kMadeForRow,
-		{ kNext, Platform::steam, { { { 1, 10 }, { 2, 20 }, { 3, 30 }, { 4, 40 }, { 5, 50 }, { 6, 60 }, { 7, 70 } } } },
+		{ kNext, Platform::steam,
+		    { { { 1, 10, 0 }, { 2, 20, 0 }, { 3, 30, 0 }, { 4, 40, 0 }, { 5, 50, 0 }, { 6, 60, 0 }, { 7, 70, 0 } } } },
 	};
 	const auto made_for = Plugin::kGameVersion.string(".");
 	const auto warning = [&](const std::string& game) {

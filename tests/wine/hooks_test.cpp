@@ -1,6 +1,7 @@
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
 #include "REL/address_library_writer.h"
+#include "standin/callee_ids.h"
 #include "standin/old_game_version.h"
 #include "tests/wine/harness.h"
 
@@ -87,6 +88,28 @@ namespace
 			return Game::run(args, L"StarfieldOldVersion.exe");
 		}
 	};
+
+	// The old game with a plugin whose row for it names each site's callee (VantrelCallees.dll).
+	struct CalleeGame : OldGame
+	{
+		CalleeGame()
+		{
+			harness::fs::remove(plugins() / "Vantrel.dll");
+			harness::fs::copy_file(harness::bin_dir() / "VantrelCallees.dll", plugins() / "Vantrel.dll");
+		}
+
+		harness::fs::path library() const
+		{
+			return plugins() / REL::database::library_file_name(kVersion, REL::database::Platform::steam);
+		}
+	};
+
+	std::uint64_t offset_of(const std::vector<addrlib_writer::Entry>& entries, std::uint64_t id)
+	{
+		const auto entry = std::ranges::find(entries, id, &addrlib_writer::Entry::id);
+		EXPECT_NE(entry, entries.end()) << id;
+		return entry == entries.end() ? 0 : entry->offset;
+	}
 
 	std::string version_warning(const REL::Version& game)
 	{
@@ -353,4 +376,85 @@ TEST(Hooks, TheNextGameVersionWithoutARowIsWarnedOfAndItsMovedSitesAreNotPatched
 	             .c_str());
 	const auto messages = log_messages(run);
 	EXPECT_NE(std::ranges::find(messages, version_warning(harness::NextGame::kVersion)), messages.end()) << run.log;
+}
+
+TEST(Hooks, ARowThatNamesTheCalleesPatchesSitesThatCallThem)
+{
+	const CalleeGame game;
+	const auto run = game.run();
+	ASSERT_EQ(run.exit_code, 0u);
+	const auto lines = run.log_lines();
+	EXPECT_EQ(std::ranges::count(lines, "warning", &harness::LogLine::level), 0) << run.log;
+	const auto messages = log_messages(run);
+	EXPECT_NE(std::ranges::find(messages, "Using the call sites of game version " + OldGame::kVersion.string(".") +
+	                                          " (Steam and Microsoft Store)"),
+	    messages.end())
+	    << run.log;
+	EXPECT_EQ(messages.back(), "7 of 7 call sites patched");
+	expect_redirected(run, run.install_root());
+}
+
+TEST(Hooks, ACallOutOfTheGamesCodeIsTakenForAnotherPluginsHookAndPatched)
+{
+	for (const int site : { 2, 6 }) {
+		SCOPED_TRACE(site);
+		const auto run = CalleeGame {}.run({ L"--hook-site=" + std::to_wstring(site) });
+		ASSERT_EQ(run.exit_code, 0u);
+		// "0x<stub> -> 0x<callee>"
+		const auto hooked = run.after(fmt::format("site {} hooked: call 0x", site));
+		const auto stub = std::stoull(hooked, nullptr, 16);
+		const auto callee = std::stoull(hooked.substr(hooked.find("-> 0x") + 5), nullptr, 16);
+		const auto& where = kMadeForRow.sites[site - 1];
+		const auto messages = log_messages(run);
+		EXPECT_NE(std::ranges::find(messages,
+		              fmt::format("site {} ({}+{}) calls 0x{:X}, outside the game's code, not its callee {} at 0x{:X}: "
+		                          "taken as another plugin's hook, which Vantrel's patch {}",
+		                  site, where.id, where.offset, stub, game::kCalleeIds[site - 1], callee,
+		                  site <= 4 ? "calls on to" : "takes the place of")),
+		    messages.end())
+		    << run.log;
+		EXPECT_EQ(messages.back(), "7 of 7 call sites patched");
+		EXPECT_EQ(call_at(run, site, "after").module, "Vantrel.dll");
+		// At a forwarding site the game's function is reached through the other plugin's hook.
+		expect_redirected(run, run.install_root());
+	}
+}
+
+TEST(Hooks, ASiteThatDoesNotCallItsRowsCalleeInTheGamesCodeEndsTheGameUnpatched)
+{
+	struct Case
+	{
+		const char* what;
+		int site;
+		std::vector<std::wstring> args;
+		bool callee_in_library;
+	};
+	const Case cases[] = {
+		{ "a forwarding site calls another game function", 3, { L"--retarget-site=3" }, true },
+		{ "a copying site calls another game function", 7, { L"--retarget-site=7" }, true },
+		{ "the callee's id is not in the library", 3, {}, false },
+		{ "the id of a callee of two sites is not in the library", 5, {}, false },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const CalleeGame game;
+		auto entries = library_entries(game.library());
+		const auto& where = kMadeForRow.sites[c.site - 1];
+		const auto callee = game::kCalleeIds[c.site - 1];
+		std::string body;
+		if (c.callee_in_library) {
+			body = fmt::format(R"(hooks\.cpp\(\d+\): Patch site {}\+{} calls rva 0x{:08X} in the game's code, not its )"
+			                   R"(callee {} at rva 0x{:08X}; the address library does not match this game\.)",
+			    where.id, where.offset, offset_of(entries, where.id), callee, offset_of(entries, callee));
+		} else {
+			std::erase_if(entries, [&](const addrlib_writer::Entry& entry) { return entry.id == callee; });
+			addrlib_writer::Header header;
+			header.version = { STANDIN_OLD_GAME_VERSION_PARTS };
+			harness::write_file(game.library(), addrlib_writer::file_bytes(header, entries));
+			body = fmt::format(R"(hooks\.cpp\(\d+\): Patch site {}\+{}: the id {} of its callee is not in the )"
+			                   R"(address library; the address library does not match this game\.)",
+			    where.id, where.offset, callee);
+		}
+		expect_report_before_any_patch(game.run(c.args), body.c_str());
+	}
 }

@@ -77,8 +77,12 @@ TEST(PluginFile, HoldsExactlyTheShippedRowsOfCallSites)
 	const auto sections = pe_file::read(harness::read_file(bin_dir() / "Vantrel.dll")).sections;
 	ASSERT_TRUE(sections.contains(VANTREL_ROWS_SECTION));
 	const auto& rows = sections.at(VANTREL_ROWS_SECTION);
-	EXPECT_EQ(rows.size(), sizeof kCallSites);
-	EXPECT_EQ(rows, std::string(reinterpret_cast<const char*>(kCallSites), sizeof kCallSites));
+	// The section ends in zeros up to a multiple of 16 bytes, too few for a row.
+	ASSERT_GE(rows.size(), sizeof kCallSites);
+	EXPECT_LT(rows.size() - sizeof kCallSites, sizeof(CallSiteRow));
+	EXPECT_EQ(
+	    rows.substr(0, sizeof kCallSites), std::string(reinterpret_cast<const char*>(kCallSites), sizeof kCallSites));
+	EXPECT_EQ(rows.substr(sizeof kCallSites), std::string(rows.size() - sizeof kCallSites, '\0'));
 }
 
 TEST(PluginFile, VersionRecordHoldsTheHostsFieldsOnDiskAndInMemory)

@@ -50,9 +50,9 @@ mkdir -p "$build/tests/wine/ported"
 printf '%s\n' "$row" >"$build/tests/wine/ported/ported_row.inc"
 cmake --build "$build" --target VantrelPorted >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "VantrelPorted did not build"; }
 
-# rows_size DLL: the size of the DLL's section of rows, in bytes.
-rows_size() { echo $((16#$(x86_64-w64-mingw32-objdump -h "$1" | awk '$2 == ".vrows" { print $3 }'))); }
-(($(rows_size "$bin/VantrelPorted.dll") == $(rows_size "$bin/Vantrel.dll") + 128)) ||
+# rows DLL: the number of rows in the DLL's section of rows, which ends in fewer zeros than a row takes.
+rows() { echo $((16#$(x86_64-w64-mingw32-objdump -h "$1" | awk '$2 == ".vrows" { print $3 }') / 184)); }
+(($(rows "$bin/VantrelPorted.dll") == $(rows "$bin/Vantrel.dll") + 1)) ||
   fail "VantrelPorted.dll does not hold one row more than Vantrel.dll"
 
 cp "$bin/VantrelPorted.dll" "$work/next/Data/SFSE/Plugins/Vantrel.dll"

@@ -1,7 +1,4 @@
-#include "Plugin/src/plugin_rows.h"
-
-#include <algorithm>
-#include <array>
+#include "tests/wine/test_rows.h"
 
 // The shipped rows, then the row the porter printed for the next stand-in game.
 namespace
@@ -10,15 +7,7 @@ namespace
 #include "ported_row.inc"
 	};
 
-	constexpr auto Rows()
-	{
-		std::array<CallSiteRow, std::size(kCallSites) + std::size(kPorted)> rows {};
-		std::ranges::copy(kCallSites, rows.begin());
-		std::ranges::copy(kPorted, rows.begin() + std::size(kCallSites));
-		return rows;
-	}
-
-	[[gnu::section(VANTREL_ROWS_SECTION)]] const auto kRows = Rows();
+	[[gnu::section(VANTREL_ROWS_SECTION)]] constinit const auto kRows = RowsWith(kPorted);
 }
 
 std::span<const CallSiteRow> PluginCallSiteRows()

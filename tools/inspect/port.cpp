@@ -180,7 +180,7 @@ namespace inspect
 	{
 		std::vector<std::string> sites;
 		for (const auto& site : row.sites) {
-			sites.push_back(fmt::format("{{ {}, {} }}", site.id, site.offset));
+			sites.push_back(fmt::format("{{ {}, {}, {} }}", site.id, site.offset, site.callee));
 		}
 		const auto platform = !row.platform ? "std::nullopt"
 		                      : *row.platform == REL::database::Platform::steam
@@ -213,7 +213,7 @@ namespace inspect
 			site.old_site = row->sites[i];
 			find_site(site, old_side, new_side);
 			if (site.offset) {
-				ported.sites[i].offset = *site.offset;
+				ported.sites[i] = { site.old_site.id, *site.offset, *site.callee };
 			} else {
 				site.call = site.calls = 0;
 				++missing;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <utility>
 
 namespace inspect
 {
@@ -43,9 +44,16 @@ namespace inspect
 				return finding;
 			}
 			finding.target_rva = SFSE::branch_target(finding.rva, call.displacement);
-			const auto& code = image.code();
-			finding.target_in_code =
-			    finding.target_rva >= code.address && finding.target_rva - code.address < code.size;
+			finding.target_in_code = InCode(image.code(), finding.target_rva);
+			if (site.callee) {
+				const auto* callee = REL::database::find_id(table, site.callee);
+				auto check = CheckCallee(image.code(), site, finding.target_rva,
+				    callee ? std::optional { callee->offset } : std::nullopt, game);
+				if (check.report) {
+					finding.report = std::move(check.report);
+					return finding;
+				}
+			}
 			if (!finding.target_in_code) {
 				finding.report = fmt::format(
 				    "Patch site {}+{} does not hold a relative call into the game's code (its call leads to rva "

@@ -33,7 +33,7 @@ namespace inspect
 	// the game; the advice version picks the reports' advice.
 	// Stricter than the plugin, a call must lead into the game's code: in
 	// memory another plugin may have turned it to a stub of its own, in the
-	// file nothing has.
+	// file nothing has. Where the row names the callee, it must be that one.
 	std::vector<SiteFinding> inspect_sites(const PeImage& image, std::span<const REL::database::id_offset_entry> table,
 	    const CallSites& sites, const REL::Version& advice_version);
 }
