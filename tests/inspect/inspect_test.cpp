@@ -19,8 +19,9 @@ namespace
 
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
-	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
-	                           "       vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin\n";
+	const std::string kUsage =
+	    "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
+	    "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
 	constexpr auto kGivenName = "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
@@ -471,6 +472,21 @@ namespace
 		{ "unknown_option",
 		    [](const fs::path&) {
 		        return std::vector<std::string> { "--verbose", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "sites_without_port",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--sites", "s.txt", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "sites_without_its_file",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "a", "b", "c", "d", "--sites" };
+		    },
+		    2, {}, "", kUsage },
+		{ "sites_twice",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "--sites", "s", "--sites", "t", "a", "b", "c", "d" };
 		    },
 		    2, {}, "", kUsage },
 	};

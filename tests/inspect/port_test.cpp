@@ -248,6 +248,15 @@ namespace
 		    library(games.new_game, port_games::moved()));
 	}
 
+	// The arguments for --port with the list of sites written beside the games.
+	std::vector<std::string> with_sites(
+	    std::vector<std::string> arguments, const fs::path& folder, const std::string& list)
+	{
+		test_files::write_file(folder / "sites.txt", list);
+		arguments.insert(arguments.begin() + 1, { "--sites", (folder / "sites.txt").string() });
+		return arguments;
+	}
+
 	struct Unreadable
 	{
 		std::string name;
@@ -257,7 +266,7 @@ namespace
 
 	TEST(PortUnreadable, OneLineOnTheErrorStreamAndTheVerdictInJson)
 	{
-		const Unreadable cases[] = {
+		std::vector<Unreadable> cases = {
 			{ "old_game_missing",
 			    [](const fs::path& d) {
 			        auto arguments = place_defaults(d, default_games());
@@ -290,10 +299,32 @@ namespace
 			    },
 			    "vantrel-inspect: {dir}/old/old.bin: is the address library of 1.10.99.0, not of "
 			    "{dir}/old/Starfield.exe's " VANTREL_GAME_VERSION_TEXT },
+			{ "sites_missing",
+			    [](const fs::path& d) {
+			        auto arguments = with_sites(place_defaults(d, default_games()), d, "130787+130\n");
+			        fs::remove(d / "sites.txt");
+			        return arguments;
+			    },
+			    "vantrel-inspect: {dir}/sites.txt: cannot be read" },
+			{ "sites_empty",
+			    [](const fs::path& d) {
+			        return with_sites(place_defaults(d, default_games()), d, "# nothing yet\n\n");
+			    },
+			    "vantrel-inspect: {dir}/sites.txt: lists no call site" },
 		};
+		// Each line that is no site makes the whole list unreadable, named by its number.
+		for (const auto* const line : { "130787 130", "130787+", "+130", "-1+130", "130787+-5", "130787+0x10", "1+2+3",
+		         "18446744073709551616+0", "site 130787+130" }) {
+			cases.push_back({ std::string { "sites_line_" } + line,
+			    [line](const fs::path& d) {
+				    return with_sites(
+				        place_defaults(d, default_games()), d, fmt::format("# sites\r\n130787+130\r\n\n {} \n", line));
+			    },
+			    fmt::format("vantrel-inspect: {{dir}}/sites.txt: line 4 is not ID+OFFSET in decimal: {}", line) });
+		}
 		for (const auto& c : cases) {
 			SCOPED_TRACE(c.name);
-			const auto folder = test_files::folder(VANTREL_SCRATCH_DIR) / c.name;
+			const auto folder = test_files::folder(VANTREL_SCRATCH_DIR) / std::to_string(&c - cases.data());
 			const auto arguments = c.files(folder);
 			auto line = c.line;
 			for (auto at = line.find("{dir}"); at != std::string::npos; at = line.find("{dir}")) {
@@ -355,5 +386,43 @@ namespace
 		    json.out.find(R"(],"row":")" + lines[7] + R"("},"verdict":{"exit_code":0,"text":")" + lines[8] + "\"}}\n"),
 		    std::string::npos)
 		    << json.out;
+	}
+
+	TEST(PortListed, SitesInTheirOrderWithNoRowForEitherGame)
+	{
+		auto old_design = port_games::made_for();
+		old_design.version = { 1, 10, 32, 0 };
+		const auto new_design = port_games::moved();
+		const Games games { port_games::build(old_design), port_games::build(new_design) };
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto arguments =
+		    place(folder, games, library(games.old_game, old_design), library(games.new_game, new_design));
+		const auto listed = with_sites(arguments, folder,
+		    "# from the row, out of its order\r\n139670+812  # site 2\r\n\r\n  130787+130\t\n130787+131");
+		const auto text = run_tool(folder, listed);
+		EXPECT_EQ(text.exit_code, 1);
+		EXPECT_EQ(text.err, "");
+		EXPECT_EQ(text.out, "site 1  139670+812 -> 139670+826  (callee 900002, call 1 of 1)\n"
+		                    "site 2  130787+130 -> 130787+137  (callee 900001, call 1 of 1)\n"
+		                    "site 3  130787+131: no new offset: the old site is not on an instruction boundary\n"
+		                    "1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in 1.10.99.0 (Steam)\n");
+
+		auto with_json = listed;
+		with_json.insert(with_json.begin() + 1, "--json");
+		const auto json = run_tool(folder, with_json);
+		EXPECT_EQ(json.exit_code, 1);
+		EXPECT_EQ(json.out,
+		    R"({"port":{"from":"1.10.32.0","to":"1.10.99.0","platform":"Steam","sites":[)"
+		    R"({"site":1,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
+		    R"({"site":2,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
+		    R"({"site":3,"id":130787,"old_offset":131,"reason":"the old site is not on an instruction boundary"}]},)"
+		    R"("verdict":{"exit_code":1,"text":"1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in )"
+		    R"j(1.10.99.0 (Steam)"}})j"
+		    "\n");
+
+		const auto found = run_tool(folder, with_sites(arguments, folder, "211739+370\n"));
+		EXPECT_EQ(found.exit_code, 0);
+		EXPECT_EQ(found.out, "site 1  211739+370 -> 211739+419  (callee 900007, call 1 of 1)\n"
+		                     "found all 1 listed sites of 1.10.32.0 (Steam) in 1.10.99.0 (Steam)\n");
 	}
 }

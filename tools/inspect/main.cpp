@@ -3,9 +3,10 @@
 // Exit code 0: every site can be patched; 1: the plugin would stop, and the
 // last line says why; 2: an input could not be read, and the error stream says
 // which and why in one line.
-// vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin: the call
-// sites of OLD's row found in NEW, and NEW's row. Exit code 0: all seven found;
-// 1: not all, or OLD has no row; 2: an input could not be read, as above.
+// vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin:
+// the call sites of OLD's row, or those FILE lists, found in NEW, and NEW's row
+// when they are a row's. Exit code 0: all found; 1: not all, or OLD has no row;
+// 2: an input could not be read, as above.
 #include "tools/inspect/inspection.h"
 #include "tools/inspect/output.h"
 #include "tools/inspect/shown_text.h"
@@ -23,8 +24,9 @@
 
 namespace
 {
-	constexpr std::string_view kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
-	                                    "       vantrel-inspect --port [--json] OLD.exe OLD.bin NEW.exe NEW.bin";
+	constexpr std::string_view kUsage =
+	    "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
+	    "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin";
 
 	void print(std::FILE* stream, std::string_view text)
 	{
@@ -40,15 +42,16 @@ namespace
 
 #ifdef _WIN32
 	// Debian has no Windows build of the x86-64 decoder that the porter needs.
-	int port(bool, const std::vector<std::filesystem::path>&)
+	int port(bool, const std::vector<std::filesystem::path>&, const std::optional<std::filesystem::path>&)
 	{
 		print(stderr, "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder\n");
 		return 2;
 	}
 #else
-	int port(bool json, const std::vector<std::filesystem::path>& files)
+	int port(
+	    bool json, const std::vector<std::filesystem::path>& files, const std::optional<std::filesystem::path>& sites)
 	{
-		const auto found = inspect::port_files(files[0], files[1], files[2], files[3], kCallSites);
+		const auto found = inspect::port_files({ files[0], files[1], files[2], files[3], sites }, kCallSites);
 		print(stdout, json ? inspect::port_json(found) : inspect::port_text(found));
 		if (found.exit_code == 2) {
 			print(stderr, inspect::shown(found.verdict) + '\n');
@@ -62,6 +65,7 @@ namespace
 	{
 		bool json = false;
 		bool porting = false;
+		std::optional<std::filesystem::path> sites;
 		std::vector<std::filesystem::path> files;
 		for (int i = 1; i < argc; ++i) {
 			const std::basic_string_view<Char> argument { argv[i] };
@@ -69,6 +73,8 @@ namespace
 				json = true;
 			} else if (is(argument, "--port")) {
 				porting = true;
+			} else if (is(argument, "--sites") && i + 1 < argc && !sites) {
+				sites.emplace(argv[++i]);
 			} else if (argument.starts_with(static_cast<Char>('-')) || files.size() == 4) {
 				print(stderr, std::string { kUsage } + '\n');
 				return 2;
@@ -76,12 +82,12 @@ namespace
 				files.emplace_back(argument);
 			}
 		}
-		if (porting ? files.size() != 4 : files.empty() || files.size() > 2) {
+		if (porting ? files.size() != 4 : files.empty() || files.size() > 2 || sites) {
 			print(stderr, std::string { kUsage } + '\n');
 			return 2;
 		}
 		if (porting) {
-			return port(json, files);
+			return port(json, files, sites);
 		}
 		const auto library = files.size() == 2 ? std::optional { files[1] } : std::nullopt;
 		const auto inspection = inspect::inspect(files[0], library);

@@ -190,35 +190,46 @@ namespace inspect
 		    row.game.patch, row.game.build, platform, fmt::join(sites, ", "));
 	}
 
+	namespace
+	{
+		// Each site found again; the count of those with no new offset.
+		std::size_t port_sites(
+		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
+		{
+			result.from = old_game.version;
+			result.to = new_game.version;
+			result.platform = new_game.platform;
+			const Side old_side { old_game, "old" };
+			const Side new_side { new_game, "new" };
+			std::size_t missing = 0;
+			for (std::size_t i = 0; i < sites.size(); ++i) {
+				auto& site = result.sites.emplace_back();
+				site.number = static_cast<int>(i + 1);
+				site.old_site = sites[i];
+				find_site(site, old_side, new_side);
+				if (!site.offset) {
+					site.call = site.calls = 0;
+					++missing;
+				}
+			}
+			return missing;
+		}
+	}
+
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
 	{
 		Port result;
-		result.from = old_game.version;
-		result.to = new_game.version;
-		result.platform = new_game.platform;
 		const auto* const row = FindCallSites(rows, old_game.version, old_game.platform);
 		if (!row) {
+			result.from = old_game.version;
+			result.to = new_game.version;
+			result.platform = new_game.platform;
 			result.exit_code = 1;
 			result.verdict = fmt::format("no row for {} in kCallSites; its rows: {}",
 			    row_name(old_game.version, old_game.platform), row_list(rows));
 			return result;
 		}
-		const Side old_side { old_game, "old" };
-		const Side new_side { new_game, "new" };
-		CallSiteRow ported { new_game.version, new_game.platform, row->sites };
-		std::size_t missing = 0;
-		for (std::size_t i = 0; i < row->sites.size(); ++i) {
-			auto& site = result.sites.emplace_back();
-			site.number = static_cast<int>(i + 1);
-			site.old_site = row->sites[i];
-			find_site(site, old_side, new_side);
-			if (site.offset) {
-				ported.sites[i] = { site.old_site.id, *site.offset, *site.callee };
-			} else {
-				site.call = site.calls = 0;
-				++missing;
-			}
-		}
+		const auto missing = port_sites(result, old_game, new_game, row->sites);
 		const auto target = row_name(new_game.version, new_game.platform);
 		if (missing) {
 			result.exit_code = 1;
@@ -226,11 +237,32 @@ namespace inspect
 			    missing == 1 ? "has" : "have");
 			return result;
 		}
+		CallSiteRow ported { new_game.version, new_game.platform, row->sites };
+		for (std::size_t i = 0; i < ported.sites.size(); ++i) {
+			ported.sites[i] = { ported.sites[i].id, *result.sites[i].offset, *result.sites[i].callee };
+		}
 		result.row = ported;
 		result.exit_code = 0;
 		result.verdict =
 		    fmt::format("found all seven sites from {} in {}: add its row to kCallSites in Plugin/shared/call_sites.h",
 		        row_name(row->game, row->platform), target);
+		return result;
+	}
+
+	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
+	{
+		Port result;
+		const auto missing = port_sites(result, old_game, new_game, sites);
+		const auto from = row_name(old_game.version, old_game.platform);
+		const auto to = row_name(new_game.version, new_game.platform);
+		if (missing) {
+			result.exit_code = 1;
+			result.verdict = fmt::format("{} of the {} listed sites of {} {} no new offset in {}", missing,
+			    sites.size(), from, missing == 1 ? "has" : "have", to);
+			return result;
+		}
+		result.exit_code = 0;
+		result.verdict = fmt::format("found all {} listed sites of {} in {}", sites.size(), from, to);
 		return result;
 	}
 }

@@ -42,18 +42,28 @@ namespace inspect
 		REL::Version to;
 		REL::database::Platform platform {};  // the new game's: the new row's
 		std::vector<SitePort> sites;          // empty without a row for the old game
-		std::optional<CallSiteRow> row;       // when every site is found
+		std::optional<CallSiteRow> row;       // when every site of a row is found
 		int exit_code = 2;
 		std::string verdict;
 	};
 
+	// The sites of the old game's row among the rows, and the new game's row.
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows);
+	// Sites listed by hand, with no row for either game.
+	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites);
 
-	// Reads the four files first: a file that does not read gives exit code 2,
-	// no sites, and the verdict says which and why.
-	Port port_files(const std::filesystem::path& old_exe, const std::filesystem::path& old_library,
-	    const std::filesystem::path& new_exe, const std::filesystem::path& new_library,
-	    std::span<const CallSiteRow> rows);
+	struct PortFiles
+	{
+		std::filesystem::path old_exe;
+		std::filesystem::path old_library;
+		std::filesystem::path new_exe;
+		std::filesystem::path new_library;
+		std::optional<std::filesystem::path> sites;  // a list of sites in place of the old game's row
+	};
+
+	// Reads the files first: a file that does not read gives exit code 2, no
+	// sites, and the verdict says which and why.
+	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows);
 
 	// How a row names its game in a verdict: "1.10.31.0 (both platforms)".
 	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform);

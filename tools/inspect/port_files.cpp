@@ -1,6 +1,7 @@
 #include "tools/inspect/game_file.h"
 #include "tools/inspect/library.h"
 #include "tools/inspect/port.h"
+#include "tools/inspect/site_list.h"
 
 #include <fmt/format.h>
 
@@ -52,8 +53,7 @@ namespace inspect
 		}
 	}
 
-	Port port_files(const fs::path& old_exe, const fs::path& old_library, const fs::path& new_exe,
-	    const fs::path& new_library, std::span<const CallSiteRow> rows)
+	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows)
 	{
 		const auto unread = [](std::string line) {
 			Port bad;
@@ -61,17 +61,26 @@ namespace inspect
 			bad.verdict = std::move(line);
 			return bad;
 		};
-		const auto old_game = read(old_exe, old_library);
+		std::vector<CallSite> listed;
+		if (files.sites) {
+			auto sites = read_site_list(*files.sites);
+			if (!sites) {
+				return unread(fmt::format("vantrel-inspect: {}: {}", report_path(*files.sites), sites.error().message));
+			}
+			listed = std::move(sites).value();
+		}
+		const auto old_game = read(files.old_exe, files.old_library);
 		if (const auto* line = std::get_if<std::string>(&old_game)) {
 			return unread(*line);
 		}
-		const auto new_game = read(new_exe, new_library);
+		const auto new_game = read(files.new_exe, files.new_library);
 		if (const auto* line = std::get_if<std::string>(&new_game)) {
 			return unread(*line);
 		}
 		const auto& from = std::get<ReadGame>(old_game);
 		const auto& to = std::get<ReadGame>(new_game);
-		return port({ *from.file.image, from.file.version, from.file.platform, from.library.table },
-		    { *to.file.image, to.file.version, to.file.platform, to.library.table }, rows);
+		const PortGame old_port { *from.file.image, from.file.version, from.file.platform, from.library.table };
+		const PortGame new_port { *to.file.image, to.file.version, to.file.platform, to.library.table };
+		return files.sites ? port_listed(old_port, new_port, listed) : port(old_port, new_port, rows);
 	}
 }

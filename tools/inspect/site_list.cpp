@@ -1,0 +1,94 @@
+#include "tools/inspect/site_list.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+namespace inspect
+{
+	namespace
+	{
+		std::string_view trimmed(std::string_view text)
+		{
+			constexpr std::string_view kSpace = " \t\r";
+			const auto first = text.find_first_not_of(kSpace);
+			if (first == std::string_view::npos) {
+				return {};
+			}
+			return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+		}
+
+		// Digits only: from_chars alone would take a sign or stop at the first non-digit.
+		std::optional<std::uint64_t> decimal(std::string_view text)
+		{
+			std::uint64_t value = 0;
+			const auto* const end = text.data() + text.size();
+			if (text.empty() || text.front() < '0' || text.front() > '9') {
+				return std::nullopt;
+			}
+			const auto [stop, error] = std::from_chars(text.data(), end, value);
+			if (error != std::errc {} || stop != end) {
+				return std::nullopt;
+			}
+			return value;
+		}
+
+		std::optional<CallSite> site(std::string_view entry)
+		{
+			const auto plus = entry.find('+');
+			if (plus == std::string_view::npos) {
+				return std::nullopt;
+			}
+			const auto id = decimal(entry.substr(0, plus));
+			const auto offset = decimal(entry.substr(plus + 1));
+			if (!id || !offset) {
+				return std::nullopt;
+			}
+			return CallSite { *id, *offset };
+		}
+	}
+
+	Result<std::vector<CallSite>> parse_site_list(std::string_view text)
+	{
+		std::vector<CallSite> sites;
+		int number = 0;
+		for (std::size_t start = 0; start < text.size();) {
+			const auto end = std::min(text.find('\n', start), text.size());
+			const auto line = text.substr(start, end - start);
+			start = end + 1;
+			++number;
+			const auto entry = trimmed(line.substr(0, line.find('#')));
+			if (entry.empty()) {
+				continue;
+			}
+			const auto found = site(entry);
+			if (!found) {
+				return fail(fmt::format("line {} is not ID+OFFSET in decimal: {}", number, trimmed(line)));
+			}
+			sites.push_back(*found);
+		}
+		if (sites.empty()) {
+			return fail("lists no call site");
+		}
+		return sites;
+	}
+
+	Result<std::vector<CallSite>> read_site_list(const std::filesystem::path& path)
+	{
+		std::ifstream file { path, std::ios::binary };
+		std::error_code error;
+		if (!file || !std::filesystem::is_regular_file(path, error)) {
+			return fail("cannot be read");
+		}
+		const std::string text { std::istreambuf_iterator<char> { file }, {} };
+		if (file.bad()) {
+			return fail("cannot be read");
+		}
+		return parse_site_list(text);
+	}
+}
