@@ -49,7 +49,7 @@ namespace inspect
 			if (!id || !offset) {
 				return std::nullopt;
 			}
-			return CallSite { *id, *offset };
+			return CallSite { *id, *offset, 0 };
 		}
 	}
 
