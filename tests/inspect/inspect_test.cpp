@@ -19,9 +19,9 @@ namespace
 
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
-	const std::string kUsage =
-	    "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
-	    "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin\n";
+	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
+	                           "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	                           "       vantrel-inspect --version | --help\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
 	constexpr auto kGivenName = "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
@@ -471,9 +471,24 @@ namespace
 		    2, {}, "", kUsage },
 		{ "unknown_option",
 		    [](const fs::path&) {
-		        return std::vector<std::string> { "--verbose", "a" };
+		        return std::vector<std::string> { "a", "--verbose" };
 		    },
-		    2, {}, "", kUsage },
+		    2, {}, "", "vantrel-inspect: unknown option '--verbose'\n" + kUsage },
+		{ "unknown_option_with_a_control_character",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "-\x1B[2J" };
+		    },
+		    2, {}, "", "vantrel-inspect: unknown option '-\\x1B[2J'\n" + kUsage },
+		{ "version", [](const fs::path&) { return std::vector<std::string> { "--version" }; }, 0, {},
+		    "vantrel-inspect from " + kVantrel + ", made for game version " VANTREL_GAME_VERSION_TEXT, "" },
+		{ "help_after_other_arguments",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--json", "a", "--help" };
+		    },
+		    0,
+		    { "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]", "       vantrel-inspect --version | --help",
+		        "GAME.exe [LIBRARY.bin]: ", "--port: ", "--json: ", "--version: " },
+		    "--version: Vantrel's version and the game version it is made for.", "" },
 		{ "sites_without_port",
 		    [](const fs::path&) {
 		        return std::vector<std::string> { "--sites", "s.txt", "a" };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # inspect_agrees.sh HOME BIN NATIVE WORK LIBRARY: the Windows inspector under Wine says
 # what the native one says about the stand-in game, with its address library,
-# with a broken site and without a version resource, and refuses --port. Paths
+# with a broken site and without a version resource, and on --version, --help
+# and an unknown option, and refuses --port. Paths
 # are compared with Wine's Z: drive mapped back, and the decode time is left
 # out. The README's sample output must be this run's. LIBRARY is the Steam file
 # name of the made-for game's address library. Without the native inspector
@@ -79,6 +80,9 @@ grep -q 'would end the game with: Patch site 139689+679 does not hold a relative
   { echo "the broken site is not the verdict"; failures=$((failures + 1)); }
 
 agree 2 StarfieldNoVersion.exe
+agree 0 --version
+agree 0 --help
+agree 2 --bogus Starfield.exe
 
 # The porter needs a decoder the Windows build lacks, so it is refused there in one line, not compared.
 port_exit=0

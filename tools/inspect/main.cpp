@@ -7,6 +7,9 @@
 // the call sites of OLD's row, or those FILE lists, found in NEW, and NEW's row
 // when they are a row's. Exit code 0: all found; 1: not all, or OLD has no row;
 // 2: an input could not be read, as above.
+// vantrel-inspect --version | --help: what it is, and how to run it. An unknown
+// option, or arguments of no mode, give the usage and exit code 2.
+#include "Plugin/src/plugin_info.h"
 #include "tools/inspect/inspection.h"
 #include "tools/inspect/output.h"
 #include "tools/inspect/shown_text.h"
@@ -14,6 +17,8 @@
 #include "tools/inspect/port.h"
 #include "tools/inspect/port_output.h"
 #endif
+
+#include <fmt/format.h>
 
 #include <cstdio>
 #include <exception>
@@ -26,11 +31,37 @@ namespace
 {
 	constexpr std::string_view kUsage =
 	    "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
-	    "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin";
+	    "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	    "       vantrel-inspect --version | --help\n";
+
+	constexpr std::string_view kHelp =
+	    "Reads a game's executable and address libraries as files; never runs the game.\n"
+	    "GAME.exe [LIBRARY.bin]: can Vantrel patch the game with that library, or with the one it\n"
+	    "  would load (Data/SFSE/Plugins beside the game)? Exit 0: it can; 1: it would stop, and the\n"
+	    "  last line says why; 2: a file does not read, and the error stream says which.\n"
+	    "--port: the call sites of OLD's row in kCallSites, or those FILE lists (one ID+OFFSET a line),\n"
+	    "  found again in NEW, and NEW's row. Exit 0: all found; 1: not all, or OLD has no row; 2: as\n"
+	    "  above. Native build only: the Windows build has no x86-64 decoder.\n"
+	    "--json: one JSON document in place of the text.\n"
+	    "--version: Vantrel's version and the game version it is made for.\n";
 
 	void print(std::FILE* stream, std::string_view text)
 	{
 		std::fwrite(text.data(), 1, text.size(), stream);
+	}
+
+	// An argument as UTF-8, as the output shows it.
+	template <class Char>
+	std::string argument_text(std::basic_string_view<Char> argument)
+	{
+		const auto text = std::filesystem::path { argument }.u8string();
+		return inspect::shown({ reinterpret_cast<const char*>(text.data()), text.size() });
+	}
+
+	int usage_error(std::string_view why = {})
+	{
+		print(stderr, std::string { why } + std::string { kUsage });
+		return 2;
 	}
 
 	template <class Char>
@@ -73,18 +104,28 @@ namespace
 				json = true;
 			} else if (is(argument, "--port")) {
 				porting = true;
-			} else if (is(argument, "--sites") && i + 1 < argc && !sites) {
+			} else if (is(argument, "--sites")) {
+				if (i + 1 == argc || sites) {
+					return usage_error();
+				}
 				sites.emplace(argv[++i]);
-			} else if (argument.starts_with(static_cast<Char>('-')) || files.size() == 4) {
-				print(stderr, std::string { kUsage } + '\n');
-				return 2;
+			} else if (is(argument, "--help")) {
+				print(stdout, std::string { kUsage } + '\n' + std::string { kHelp });
+				return 0;
+			} else if (is(argument, "--version")) {
+				print(stdout, fmt::format("vantrel-inspect from {} {}, made for game version {}\n", Plugin::kName,
+				                  Plugin::kRelease, Plugin::kGameVersion.string(".")));
+				return 0;
+			} else if (argument.starts_with(static_cast<Char>('-'))) {
+				return usage_error(fmt::format("vantrel-inspect: unknown option '{}'\n", argument_text(argument)));
+			} else if (files.size() == 4) {
+				return usage_error();
 			} else {
 				files.emplace_back(argument);
 			}
 		}
 		if (porting ? files.size() != 4 : files.empty() || files.size() > 2 || sites) {
-			print(stderr, std::string { kUsage } + '\n');
-			return 2;
+			return usage_error();
 		}
 		if (porting) {
 			return port(json, files, sites);
