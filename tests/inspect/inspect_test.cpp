@@ -19,8 +19,9 @@ namespace
 
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
-	const std::string kUsage = "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
-	                           "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	const std::string kUsage = "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
+	                           "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE] OLD.exe "
+	                           "OLD.bin NEW.exe NEW.bin\n"
 	                           "       vantrel-inspect --version | --help\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
@@ -427,6 +428,28 @@ namespace
 		    },
 		    0, { "  platform: Steam (steam_api64.dll next to the game)" },
 		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "store_given_for_a_steam_folder",
+		    [](const fs::path& d) {
+		        auto arguments =
+		            install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kSteam);
+		        arguments.insert(arguments.begin(), { "--platform", "store" });
+		        return arguments;
+		    },
+		    0,
+		    { "  platform: Microsoft Store (--platform store; steam_api64.dll next to the game)",
+		        "library: {dir}/" + std::string { kStoreName } },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "steam_given_for_a_store_folder",
+		    [](const fs::path& d) {
+		        auto arguments =
+		            install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kStore);
+		        arguments.insert(arguments.end(), { "--platform", "steam" });
+		        return arguments;
+		    },
+		    1,
+		    { "  platform: Steam (--platform steam; no steam_api64.dll next to the game)",
+		        "  missing: the plugin loads only this file for this game version on this platform" },
+		    kStops + "Failed to find address library file: {dir}/" + kSteamName, "" },
 		{ "steam_library_is_a_folder",
 		    [](const fs::path& d) {
 		        fs::create_directories(d / "steam_api64.dll");
@@ -486,9 +509,25 @@ namespace
 		        return std::vector<std::string> { "--json", "a", "--help" };
 		    },
 		    0,
-		    { "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]", "       vantrel-inspect --version | --help",
-		        "GAME.exe [LIBRARY.bin]: ", "--port: ", "--json: ", "--version: " },
+		    { "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]",
+		        "       vantrel-inspect --version | --help",
+		        "GAME.exe [LIBRARY.bin]: ", "--port: ", "--json: ", "--platform: ", "--version: " },
 		    "--version: Vantrel's version and the game version it is made for.", "" },
+		{ "platform_of_no_store",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--platform", "Steam", "a" };
+		    },
+		    2, {}, "", "vantrel-inspect: --platform takes steam or store, not 'Steam'\n" + kUsage },
+		{ "platform_twice",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--platform", "steam", "--platform", "steam", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "platform_without_its_word",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "a", "--platform" };
+		    },
+		    2, {}, "", kUsage },
 		{ "sites_without_port",
 		    [](const fs::path&) {
 		        return std::vector<std::string> { "--sites", "s.txt", "a" };
@@ -543,7 +582,8 @@ namespace
 		EXPECT_EQ(lines_of(run.out).size(), 1u) << run.out;
 		EXPECT_TRUE(run.out.starts_with("{\"game\":{\"path\":\"" + folder.string() + "/Starfield.exe\","));
 		for (const auto& part : {
-		         "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT "\",\"platform\":\"Steam\",",
+		         "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT
+		         "\",\"platform\":\"Steam\",\"platform_rule\":\"steam_api64.dll next to the game\",",
 		         "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
 		         "\"segment\":\"text_exec\"}",
 		         "Plugins/"

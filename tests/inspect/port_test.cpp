@@ -23,6 +23,7 @@ namespace
 		Built old_game;
 		Built new_game;
 		bool new_on_steam = true;
+		std::vector<std::string> options;  // after --port
 	};
 
 	std::string library(const Built& built, const Design& design)
@@ -46,8 +47,11 @@ namespace
 			test_files::write_file(new_dir / "steam_api64.dll", "MZ");
 		}
 		test_files::write_file(new_dir / "new.bin", new_library);
-		return { "--port", (old_dir / "Starfield.exe").string(), (old_dir / "old.bin").string(),
-			(new_dir / "Starfield.exe").string(), (new_dir / "new.bin").string() };
+		std::vector<std::string> arguments { "--port" };
+		arguments.insert(arguments.end(), games.options.begin(), games.options.end());
+		arguments.insert(arguments.end(), { (old_dir / "Starfield.exe").string(), (old_dir / "old.bin").string(),
+		                                      (new_dir / "Starfield.exe").string(), (new_dir / "new.bin").string() });
+		return arguments;
 	}
 
 	struct Case
@@ -98,9 +102,13 @@ namespace
 	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (both platforms) in 1.10.99.0 (Steam): add "
 	    "its row to kCallSites in Plugin/shared/call_sites.h";
 
+	const std::string kOldOnSteam =
+	    "old game: " VANTREL_GAME_VERSION_TEXT ", platform: Steam (steam_api64.dll next to the game)";
+	const std::string kNewOnSteam = "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)";
+
 	const Case kCases[] = {
 		{ "shifted_calls_and_moved_callees", no_layout, no_change, 0,
-		    { "site 1  130787+130 -> 130787+137  (callee 900001, call 1 of 1)",
+		    { kOldOnSteam, kNewOnSteam, "site 1  130787+130 -> 130787+137  (callee 900001, call 1 of 1)",
 		        "site 2  139670+812 -> 139670+826  (callee 900002, call 1 of 1)",
 		        "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)",
 		        "site 4  139722+35 -> 139722+63  (callee 900004, call 1 of 1)",
@@ -112,12 +120,36 @@ namespace
 		        "900006 }, { 211739, 419, 900007 } } } }," },
 		    kAllFound },
 		{ "to_microsoft_store", no_layout, [](Games& g) { g.new_on_steam = false; }, 0,
-		    { "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137, 900001 }, { 139670, "
-		      "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
-		      "373, 900006 }, { 211739, 419, 900007 } } } }," },
+		    { kOldOnSteam, "new game: 1.10.99.0, platform: Microsoft Store (no steam_api64.dll next to the game)",
+		        "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137, 900001 }, { 139670, "
+		        "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
+		        "373, 900006 }, { 211739, 419, 900007 } } } }," },
 		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
 		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
 		    "kCallSites in Plugin/shared/call_sites.h" },
+		{ "platform_given_over_the_files", no_layout,
+		    [](Games& g) {
+		        g.new_on_steam = false;
+		        g.options = { "--platform", "store" };
+		    },
+		    0,
+		    { "old game: " VANTREL_GAME_VERSION_TEXT
+		      ", platform: Microsoft Store (--platform store; steam_api64.dll next to the game)",
+		        "new game: 1.10.99.0, platform: Microsoft Store (--platform store; no steam_api64.dll next to the "
+		        "game)",
+		        "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137, 900001 }, { 139670, "
+		        "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
+		        "373, 900006 }, { 211739, 419, 900007 } } } }," },
+		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
+		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
+		    "kCallSites in Plugin/shared/call_sites.h" },
+		{ "steam_given_for_a_store_folder", no_layout,
+		    [](Games& g) {
+		        g.new_on_steam = false;
+		        g.options = { "--platform", "steam" };
+		    },
+		    0, { "new game: 1.10.99.0, platform: Steam (--platform steam; no steam_api64.dll next to the game)" },
+		    kAllFound },
 		{ "callee_called_several_times",
 		    [](Design& o, Design& n) {
 		        for (auto* design : { &o, &n }) {
@@ -229,9 +261,9 @@ namespace
 			EXPECT_NE(std::ranges::find(lines, line), lines.end()) << "no line: " << line << "\n" << run.out;
 		}
 		EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << run.out;
-		// A line per site, the row only when all are found, and the verdict.
+		// A line per game and per site, the row only when all are found, and the verdict.
 		const auto sites = c.last.starts_with("no row for 1.10.32.0") ? 0u : 7u;
-		EXPECT_EQ(lines.size(), sites + (c.exit_code == 0 ? 1u : 0u) + 1u) << run.out;
+		EXPECT_EQ(lines.size(), 2u + sites + (c.exit_code == 0 ? 1u : 0u) + 1u) << run.out;
 	}
 
 	INSTANTIATE_TEST_SUITE_P(Layouts, PortCases, testing::ValuesIn(kCases),
@@ -360,7 +392,9 @@ namespace
 		EXPECT_EQ(run.exit_code, 1);
 		EXPECT_EQ(run.err, "");
 		EXPECT_EQ(run.out,
-		    R"({"port":{"from":")" VANTREL_GAME_VERSION_TEXT R"(","to":"1.10.99.0","platform":"Steam","sites":[)"
+		    R"({"port":{"from":")" VANTREL_GAME_VERSION_TEXT R"(","to":"1.10.99.0","platform":"Steam",)"
+		    R"("from_platform":"Steam","from_platform_rule":"steam_api64.dll next to the game",)"
+		    R"("platform_rule":"steam_api64.dll next to the game","sites":[)"
 		    R"({"site":1,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
 		    R"({"site":2,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
 		    R"({"site":3,"id":139689,"old_offset":679,"offset":700,"callee":900003,"call":[3,3],"by_order":true},)"
@@ -381,9 +415,9 @@ namespace
 		const auto json = run_tool(folder, arguments);
 		EXPECT_EQ(json.exit_code, 0);
 		const auto lines = lines_of(text.out);
-		ASSERT_EQ(lines.size(), 9u) << text.out;
+		ASSERT_EQ(lines.size(), 11u) << text.out;
 		EXPECT_NE(
-		    json.out.find(R"(],"row":")" + lines[7] + R"("},"verdict":{"exit_code":0,"text":")" + lines[8] + "\"}}\n"),
+		    json.out.find(R"(],"row":")" + lines[9] + R"("},"verdict":{"exit_code":0,"text":")" + lines[10] + "\"}}\n"),
 		    std::string::npos)
 		    << json.out;
 	}
@@ -402,7 +436,9 @@ namespace
 		const auto text = run_tool(folder, listed);
 		EXPECT_EQ(text.exit_code, 1);
 		EXPECT_EQ(text.err, "");
-		EXPECT_EQ(text.out, "site 1  139670+812 -> 139670+826  (callee 900002, call 1 of 1)\n"
+		EXPECT_EQ(text.out, "old game: 1.10.32.0, platform: Steam (steam_api64.dll next to the game)\n"
+		                    "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)\n"
+		                    "site 1  139670+812 -> 139670+826  (callee 900002, call 1 of 1)\n"
 		                    "site 2  130787+130 -> 130787+137  (callee 900001, call 1 of 1)\n"
 		                    "site 3  130787+131: no new offset: the old site is not on an instruction boundary\n"
 		                    "1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in 1.10.99.0 (Steam)\n");
@@ -412,7 +448,9 @@ namespace
 		const auto json = run_tool(folder, with_json);
 		EXPECT_EQ(json.exit_code, 1);
 		EXPECT_EQ(json.out,
-		    R"({"port":{"from":"1.10.32.0","to":"1.10.99.0","platform":"Steam","sites":[)"
+		    R"({"port":{"from":"1.10.32.0","to":"1.10.99.0","platform":"Steam","from_platform":"Steam",)"
+		    R"("from_platform_rule":"steam_api64.dll next to the game",)"
+		    R"("platform_rule":"steam_api64.dll next to the game","sites":[)"
 		    R"({"site":1,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
 		    R"({"site":2,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
 		    R"({"site":3,"id":130787,"old_offset":131,"reason":"the old site is not on an instruction boundary"}]},)"
@@ -422,7 +460,9 @@ namespace
 
 		const auto found = run_tool(folder, with_sites(arguments, folder, "211739+370\n"));
 		EXPECT_EQ(found.exit_code, 0);
-		EXPECT_EQ(found.out, "site 1  211739+370 -> 211739+419  (callee 900007, call 1 of 1)\n"
+		EXPECT_EQ(found.out, "old game: 1.10.32.0, platform: Steam (steam_api64.dll next to the game)\n"
+		                     "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)\n"
+		                     "site 1  211739+370 -> 211739+419  (callee 900007, call 1 of 1)\n"
 		                     "found all 1 listed sites of 1.10.32.0 (Steam) in 1.10.99.0 (Steam)\n");
 	}
 }

@@ -80,6 +80,7 @@ grep -q 'would end the game with: Patch site 139689+679 does not hold a relative
   { echo "the broken site is not the verdict"; failures=$((failures + 1)); }
 
 agree 2 StarfieldNoVersion.exe
+agree 1 --platform store Starfield.exe
 agree 0 --version
 agree 0 --help
 agree 2 --bogus Starfield.exe

@@ -76,7 +76,8 @@ namespace inspect
 		}
 	}
 
-	Inspection inspect(const fs::path& game, const std::optional<fs::path>& library)
+	Inspection inspect(const fs::path& game, const std::optional<fs::path>& library,
+	    const std::optional<REL::database::Platform>& platform)
 	{
 		static_assert(kMadeForRow.sites.size() == 7, "the verdict says seven");
 		Inspection result;
@@ -86,7 +87,7 @@ namespace inspect
 			return result;
 		}
 
-		result.game.platform = platform_next_to(game);
+		take_platform(result.game, platform);
 		result.library_given = library.has_value();
 		result.library = library.value_or(plugin_library(game, result.game.version, result.game.platform));
 		std::error_code error;

@@ -40,8 +40,10 @@ namespace inspect
 		Verdict verdict;
 	};
 
-	// Reads the files only; never loads or runs the game.
-	Inspection inspect(const std::filesystem::path& game, const std::optional<std::filesystem::path>& library);
+	// Reads the files only; never loads or runs the game. A platform given takes
+	// the place of the plugin's rule.
+	Inspection inspect(const std::filesystem::path& game, const std::optional<std::filesystem::path>& library,
+	    const std::optional<REL::database::Platform>& platform);
 
 	int exit_code(const Verdict& verdict);
 }

@@ -30,8 +30,9 @@
 namespace
 {
 	constexpr std::string_view kUsage =
-	    "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
-	    "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	    "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
+	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE] OLD.exe OLD.bin NEW.exe "
+	    "NEW.bin\n"
 	    "       vantrel-inspect --version | --help\n";
 
 	constexpr std::string_view kHelp =
@@ -43,6 +44,8 @@ namespace
 	    "  found again in NEW, and NEW's row. Exit 0: all found; 1: not all, or OLD has no row; 2: as\n"
 	    "  above. Native build only: the Windows build has no x86-64 decoder.\n"
 	    "--json: one JSON document in place of the text.\n"
+	    "--platform: the game's platform (for --port, both games'), in place of the plugin's rule: Steam\n"
+	    "  when steam_api64.dll lies beside the game, else Microsoft Store.\n"
 	    "--version: Vantrel's version and the game version it is made for.\n";
 
 	void print(std::FILE* stream, std::string_view text)
@@ -71,19 +74,29 @@ namespace
 		    [](Char a, char b) { return a == static_cast<Char>(b); });
 	}
 
+	struct Options
+	{
+		bool json = false;
+		bool porting = false;
+		std::optional<REL::database::Platform> platform;
+		std::optional<std::filesystem::path> sites;
+		std::vector<std::filesystem::path> files;
+	};
+
 #ifdef _WIN32
 	// Debian has no Windows build of the x86-64 decoder that the porter needs.
-	int port(bool, const std::vector<std::filesystem::path>&, const std::optional<std::filesystem::path>&)
+	int port(const Options&)
 	{
 		print(stderr, "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder\n");
 		return 2;
 	}
 #else
-	int port(
-	    bool json, const std::vector<std::filesystem::path>& files, const std::optional<std::filesystem::path>& sites)
+	int port(const Options& options)
 	{
-		const auto found = inspect::port_files({ files[0], files[1], files[2], files[3], sites }, kCallSites);
-		print(stdout, json ? inspect::port_json(found) : inspect::port_text(found));
+		const auto& files = options.files;
+		const auto found = inspect::port_files(
+		    { files[0], files[1], files[2], files[3], options.sites, options.platform }, kCallSites);
+		print(stdout, options.json ? inspect::port_json(found) : inspect::port_text(found));
 		if (found.exit_code == 2) {
 			print(stderr, inspect::shown(found.verdict) + '\n');
 		}
@@ -94,21 +107,29 @@ namespace
 	template <class Char>
 	int run(int argc, Char** argv)
 	{
-		bool json = false;
-		bool porting = false;
-		std::optional<std::filesystem::path> sites;
-		std::vector<std::filesystem::path> files;
+		Options options;
+		auto& files = options.files;
 		for (int i = 1; i < argc; ++i) {
 			const std::basic_string_view<Char> argument { argv[i] };
 			if (is(argument, "--json")) {
-				json = true;
+				options.json = true;
 			} else if (is(argument, "--port")) {
-				porting = true;
+				options.porting = true;
 			} else if (is(argument, "--sites")) {
-				if (i + 1 == argc || sites) {
+				if (i + 1 == argc || options.sites) {
 					return usage_error();
 				}
-				sites.emplace(argv[++i]);
+				options.sites.emplace(argv[++i]);
+			} else if (is(argument, "--platform")) {
+				if (i + 1 == argc || options.platform) {
+					return usage_error();
+				}
+				const auto word = argument_text(std::basic_string_view<Char> { argv[++i] });
+				options.platform = inspect::platform_of_word(word);
+				if (!options.platform) {
+					return usage_error(
+					    fmt::format("vantrel-inspect: --platform takes steam or store, not '{}'\n", word));
+				}
 			} else if (is(argument, "--help")) {
 				print(stdout, std::string { kUsage } + '\n' + std::string { kHelp });
 				return 0;
@@ -124,15 +145,15 @@ namespace
 				files.emplace_back(argument);
 			}
 		}
-		if (porting ? files.size() != 4 : files.empty() || files.size() > 2 || sites) {
+		if (options.porting ? files.size() != 4 : files.empty() || files.size() > 2 || options.sites) {
 			return usage_error();
 		}
-		if (porting) {
-			return port(json, files, sites);
+		if (options.porting) {
+			return port(options);
 		}
 		const auto library = files.size() == 2 ? std::optional { files[1] } : std::nullopt;
-		const auto inspection = inspect::inspect(files[0], library);
-		print(stdout, json ? inspect::json_output(inspection) : inspect::text_output(inspection));
+		const auto inspection = inspect::inspect(files[0], library, options.platform);
+		print(stdout, options.json ? inspect::json_output(inspection) : inspect::text_output(inspection));
 		if (inspection.verdict.kind == inspect::Verdict::Kind::bad_input) {
 			print(stderr, inspect::shown(inspection.verdict.line) + '\n');
 		}

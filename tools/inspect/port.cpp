@@ -198,6 +198,7 @@ namespace inspect
 		{
 			result.from = old_game.version;
 			result.to = new_game.version;
+			result.from_platform = old_game.platform;
 			result.platform = new_game.platform;
 			const Side old_side { old_game, "old" };
 			const Side new_side { new_game, "new" };
@@ -223,6 +224,7 @@ namespace inspect
 		if (!row) {
 			result.from = old_game.version;
 			result.to = new_game.version;
+			result.from_platform = old_game.platform;
 			result.platform = new_game.platform;
 			result.exit_code = 1;
 			result.verdict = fmt::format("no row for {} in kCallSites; its rows: {}",

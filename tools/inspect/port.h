@@ -40,9 +40,12 @@ namespace inspect
 	{
 		REL::Version from;
 		REL::Version to;
+		REL::database::Platform from_platform {};
 		REL::database::Platform platform {};  // the new game's: the new row's
-		std::vector<SitePort> sites;          // empty without a row for the old game
-		std::optional<CallSiteRow> row;       // when every site of a row is found
+		std::string from_platform_rule;       // as each game was read: given, or the rule's finding
+		std::string platform_rule;
+		std::vector<SitePort> sites;     // empty without a row for the old game
+		std::optional<CallSiteRow> row;  // when every site of a row is found
 		int exit_code = 2;
 		std::string verdict;
 	};
@@ -58,7 +61,8 @@ namespace inspect
 		std::filesystem::path old_library;
 		std::filesystem::path new_exe;
 		std::filesystem::path new_library;
-		std::optional<std::filesystem::path> sites;  // a list of sites in place of the old game's row
+		std::optional<std::filesystem::path> sites;       // a list of sites in place of the old game's row
+		std::optional<REL::database::Platform> platform;  // both games', in place of the rule
 	};
 
 	// Reads the files first: a file that does not read gives exit code 2, no

@@ -25,7 +25,8 @@ namespace inspect
 		}
 
 		// The game and its library, or the verdict's line on the file that does not read.
-		std::variant<ReadGame, std::string> read(const fs::path& exe, const fs::path& library)
+		std::variant<ReadGame, std::string> read(
+		    const fs::path& exe, const fs::path& library, const std::optional<REL::database::Platform>& platform)
 		{
 			const auto bad = [](const fs::path& path, std::string_view why) {
 				return fmt::format("vantrel-inspect: {}: {}", report_path(path), why);
@@ -35,7 +36,7 @@ namespace inspect
 			if (const auto read = read_game(game.file); !read) {
 				return bad(exe, read.error().message);
 			}
-			game.file.platform = platform_next_to(exe);
+			take_platform(game.file, platform);
 			auto reading = read_library(library, game.file.version, game.file.platform);
 			if (!reading) {
 				return bad(library, reading.error().message);
@@ -69,11 +70,11 @@ namespace inspect
 			}
 			listed = std::move(sites).value();
 		}
-		const auto old_game = read(files.old_exe, files.old_library);
+		const auto old_game = read(files.old_exe, files.old_library, files.platform);
 		if (const auto* line = std::get_if<std::string>(&old_game)) {
 			return unread(*line);
 		}
-		const auto new_game = read(files.new_exe, files.new_library);
+		const auto new_game = read(files.new_exe, files.new_library, files.platform);
 		if (const auto* line = std::get_if<std::string>(&new_game)) {
 			return unread(*line);
 		}
@@ -81,6 +82,9 @@ namespace inspect
 		const auto& to = std::get<ReadGame>(new_game);
 		const PortGame old_port { *from.file.image, from.file.version, from.file.platform, from.library.table };
 		const PortGame new_port { *to.file.image, to.file.version, to.file.platform, to.library.table };
-		return files.sites ? port_listed(old_port, new_port, listed) : port(old_port, new_port, rows);
+		auto result = files.sites ? port_listed(old_port, new_port, listed) : port(old_port, new_port, rows);
+		result.from_platform_rule = from.file.platform_rule;
+		result.platform_rule = to.file.platform_rule;
+		return result;
 	}
 }

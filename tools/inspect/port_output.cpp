@@ -1,9 +1,12 @@
 #include "tools/inspect/port_output.h"
 
+#include "tools/inspect/game_file.h"
 #include "tools/inspect/shown_text.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include <tuple>
 
 namespace inspect
 {
@@ -45,6 +48,11 @@ namespace inspect
 			return {};
 		}
 		std::string out;
+		for (const auto& [game, version, platform, rule] :
+		    { std::tuple { "old", port.from, port.from_platform, port.from_platform_rule },
+		        { "new", port.to, port.platform, port.platform_rule } }) {
+			out += fmt::format("{} game: {}, {}\n", game, version.string("."), platform_line(platform, rule));
+		}
 		for (const auto& site : port.sites) {
 			out += site_line(site) + '\n';
 		}
@@ -62,6 +70,9 @@ namespace inspect
 			found["from"] = port.from.string(".");
 			found["to"] = port.to.string(".");
 			found["platform"] = REL::database::platform_name(port.platform);
+			found["from_platform"] = REL::database::platform_name(port.from_platform);
+			found["from_platform_rule"] = port.from_platform_rule;
+			found["platform_rule"] = port.platform_rule;
 			found["sites"] = nlohmann::ordered_json::array();
 			for (const auto& site : port.sites) {
 				found["sites"].push_back(site_json(site));

@@ -26,9 +26,7 @@ namespace inspect
 			const auto& image = *inspection.game.image;
 			out += fmt::format("game: {}\n", shown(report_path(inspection.game.path)));
 			out += fmt::format("  ProductVersion: {}\n", shown(inspection.game.product_version));
-			out += fmt::format("  platform: {} ({}{} next to the game)\n",
-			    REL::database::platform_name(inspection.game.platform),
-			    inspection.game.platform == REL::database::Platform::steam ? "" : "no ", REL::database::kSteamLibrary);
+			out += fmt::format("  {}\n", platform_line(inspection.game.platform, inspection.game.platform_rule));
 			out += "  sections:\n";
 			for (std::size_t i = 0; i < image.sections().size(); ++i) {
 				const auto& section = image.sections()[i];
