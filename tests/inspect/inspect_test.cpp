@@ -26,8 +26,19 @@ namespace
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
 	constexpr auto kGivenName = "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
+	constexpr auto kPlugins = "Data/SFSE/Plugins/";
+	const std::string kGivenInside =
+	    "  given, in the game's Data/SFSE/Plugins: judged as the plugin would judge it, name included";
 	constexpr bool kSteam = true;
 	constexpr bool kStore = false;
+
+	// The line on a library given from elsewhere, which names the one the plugin loads.
+	std::string given_outside(const std::string& load_name = kGivenName)
+	{
+		return "  given from outside the game's Data/SFSE/Plugins: judged by its contents; the plugin loads it there "
+		       "only as " +
+		       load_name;
+	}
 
 	std::string library_bytes(const Game& game, addrlib_writer::Header header = {})
 	{
@@ -159,24 +170,18 @@ namespace
 		    1, { "library: {dir}/" + std::string { kStoreName } },
 		    kStops + "Failed to find address library file: {dir}/" + kStoreName, "" },
 		{ "given_store_name_read_as_steam",
-		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(),
-		            "versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin", kSteam);
-		    },
+		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short(), kStoreName, kSteam); },
 		    1,
-		    { "  does not read; named as the plugin loads it, the plugin would report:",
-		        "    Failed to locate an appropriate address library with the path: "
-		        "{dir}/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
+		    { kGivenInside, "  does not read; named as the plugin loads it, the plugin would report:",
+		        "    Failed to locate an appropriate address library with the path: {dir}/" +
+		            std::string { kStoreName },
 		        "    Current platform: Steam", "  why: the file is too short: it ends inside its records" },
 		    kVantrel +
 		        " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT " on Steam it loads only "
 		        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
 		    "" },
 		{ "given_steam_name_read_as_store",
-		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(),
-		            "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin", kStore);
-		    },
+		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short(), kSteamName, kStore); },
 		    1, { "    Current platform: Microsoft Store" },
 		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
 		               " on Microsoft Store it loads only "
@@ -189,9 +194,7 @@ namespace
 		        std::ranges::sort(game.entries, {}, &Entry::id);
 		        return given(d, game, library_bytes(game));
 		    },
-		    0,
-		    { "library: {dir}/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin",
-		        "  given: read as the plugin would read it on this platform", "ids in order" },
+		    0, { "library: {dir}/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin", given_outside(), "ids in order" },
 		    kVantrel + " can patch all seven sites of this game", "" },
 		{ "no_library", [](const fs::path& d) { return install(d, standin_like::game(), "", "elsewhere.bin"); }, 1,
 		    { "library: {dir}/" + std::string { kSteamName },
@@ -315,7 +318,7 @@ namespace
 		        test_files::write_file(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
 		        return std::vector { (d / "Starfield.exe").string(), (d / "none.bin").string() };
 		    },
-		    2, { "library: {dir}/none.bin" }, "  given: read as the plugin would read it on this platform",
+		    2, { "library: {dir}/none.bin" }, given_outside("versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin"),
 		    "vantrel-inspect: {dir}/none.bin: cannot be read\n" },
 		{ "library_ends_in_records",
 		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short()); }, 1,
@@ -393,11 +396,34 @@ namespace
 		    kStops + "Patch site 130787+130 does not hold a relative call into the game's code (its call leads to rva "
 		             "0x70001045); the address library does not match this game.",
 		    "" },
-		{ "given_under_another_name",
+		{ "given_from_outside_under_another_name",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "library.bin");
 		    },
-		    1, { "  given: read as the plugin would read it on this platform", "relative call to rva 0x00001310" },
+		    0, { "library: {dir}/library.bin", given_outside() }, kVantrel + " can patch all seven sites of this game",
+		    "" },
+		{ "store_file_given_from_outside_for_a_steam_game",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()),
+		            "versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin", kSteam);
+		    },
+		    0, { given_outside() }, kVantrel + " can patch all seven sites of this game", "" },
+		{ "given_under_another_name",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()),
+		            std::string { kPlugins } + "library.bin");
+		    },
+		    1, { kGivenInside, "relative call to rva 0x00001310" },
+		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
+		               " on Steam it loads only "
+		               "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not library.bin",
+		    "" },
+		{ "given_in_the_plugins_folder_by_another_spelling",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()),
+		            "data/Sfse/other/../PLUGINS/library.bin");
+		    },
+		    1, { kGivenInside },
 		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
 		               " on Steam it loads only "
 		               "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not library.bin",
@@ -473,8 +499,7 @@ namespace
 		        fs::create_directories(d / kGivenName);
 		        return std::vector { (d / "Starfield.exe").string(), (d / kGivenName).string() };
 		    },
-		    1, { "  given: read as the plugin would read it on this platform" },
-		    kStops + "failed to open address library file", "" },
+		    1, { given_outside() }, kStops + "failed to open address library file", "" },
 		{ "no_records",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(), addrlib_writer::header_bytes({}, 0) + std::string(16, '\0'));
@@ -581,21 +606,23 @@ namespace
 		EXPECT_EQ(run.err, "");
 		EXPECT_EQ(lines_of(run.out).size(), 1u) << run.out;
 		EXPECT_TRUE(run.out.starts_with("{\"game\":{\"path\":\"" + folder.string() + "/Starfield.exe\","));
-		for (const auto& part : {
-		         "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT
-		         "\",\"platform\":\"Steam\",\"platform_rule\":\"steam_api64.dll next to the game\",",
-		         "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
-		         "\"segment\":\"text_exec\"}",
-		         "Plugins/"
-		         "versionlib-" VANTREL_GAME_VERSION_DASHED
-		         ".bin\",\"given\":false,\"found\":true,\"format\":2,\"version\":\"" VANTREL_GAME_VERSION_TEXT "\","
-		         "\"name\":\"vantrel test\","
-		         "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
-		         "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"
-		         "\"bytes\":\"E8 CB 02 00 00\",\"in_code\":true,\"relative_call\":true,\"target_rva\":4880}",
-		         "{\"number\":6,\"id\":134326,\"offset\":331,\"id_found\":true,\"rva\":4480,\"file_offset\":1408,"
-		         "\"bytes\":\"C3 DB 01 00 00\",\"in_code\":true,\"relative_call\":false,\"target_rva\":null}",
-		     }) {
+		for (const auto& part :
+		    {
+		        "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT
+		        "\",\"platform\":\"Steam\",\"platform_rule\":\"steam_api64.dll next to the game\",",
+		        "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
+		        "\"segment\":\"text_exec\"}",
+		        "Plugins/"
+		        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin\",\"given\":false,\"found\":true,\"in_plugins_folder\":"
+		        "true,\"load_name\":\"versionlib-" VANTREL_GAME_VERSION_DASHED
+		        ".bin\",\"format\":2,\"version\":\"" VANTREL_GAME_VERSION_TEXT "\","
+		        "\"name\":\"vantrel test\","
+		        "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
+		        "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"
+		        "\"bytes\":\"E8 CB 02 00 00\",\"in_code\":true,\"relative_call\":true,\"target_rva\":4880}",
+		        "{\"number\":6,\"id\":134326,\"offset\":331,\"id_found\":true,\"rva\":4480,\"file_offset\":1408,"
+		        "\"bytes\":\"C3 DB 01 00 00\",\"in_code\":true,\"relative_call\":false,\"target_rva\":null}",
+		    }) {
 			EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
 		}
 		EXPECT_TRUE(run.out.ends_with("\"verdict\":{\"exit_code\":1,\"text\":\"" + kStops +
@@ -683,7 +710,7 @@ namespace
 		const auto game = changed([](Game& g) { g.image.sections[1].name = ".\xFF\x1B[2J\n"; });
 		addrlib_writer::Header header;
 		header.name = "\xC3\xA4\xC2\x9B\xFE\x7F\r";
-		const auto files = given(folder, game, library_bytes(game, header), "lib\xFF\t.bin");
+		const auto files = given(folder, game, library_bytes(game, header), std::string { kPlugins } + "lib\xFF\t.bin");
 		struct Case
 		{
 			std::vector<std::string> arguments;
@@ -692,11 +719,12 @@ namespace
 		const Case cases[] = {
 			{ files,
 			    { "\n    .\\xFF\\x1B[2J\\x0A  rva 0x00002000", "name \"\xC3\xA4\\xC2\\x9B\\xFE\\x7F\\x0D\", pointer",
-			        "library: " + folder.string() + "/lib\\xFF\\x09.bin\n",
+			        "library: " + folder.string() + "/" + kPlugins + "lib\\xFF\\x09.bin\n",
 			        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not lib\\xFF\\x09.bin\n" } },
-			{ { "--json", files[0], files[1] }, { "{\"name\":\".\\\\xFF\\\\x1B[2J\\\\x0A\",\"rva\":8192,",
-			                                        "\"name\":\"\xC3\xA4\\\\xC2\\\\x9B\\\\xFE\\\\x7F\\\\x0D\",",
-			                                        "\"path\":\"" + folder.string() + "/lib\\\\xFF\\\\x09.bin\"," } },
+			{ { "--json", files[0], files[1] },
+			    { "{\"name\":\".\\\\xFF\\\\x1B[2J\\\\x0A\",\"rva\":8192,",
+			        "\"name\":\"\xC3\xA4\\\\xC2\\\\x9B\\\\xFE\\\\x7F\\\\x0D\",",
+			        "\"path\":\"" + folder.string() + "/" + kPlugins + "lib\\\\xFF\\\\x09.bin\"," } },
 		};
 		for (const auto& test : cases) {
 			SCOPED_TRACE(test.arguments.front());

@@ -80,6 +80,9 @@ grep -q 'would end the game with: Patch site 139689+679 does not hold a relative
   { echo "the broken site is not the verdict"; failures=$((failures + 1)); }
 
 agree 2 StarfieldNoVersion.exe
+# A copy outside the plugins' folder, judged by its contents under another name.
+cp "Data/SFSE/Plugins/$library" copy.bin
+agree 0 Starfield.exe copy.bin
 agree 1 --platform store Starfield.exe
 agree 0 --version
 agree 0 --help

@@ -35,6 +35,10 @@ namespace inspect
 		std::filesystem::path library;  // given, or the one the plugin would load
 		bool library_given = false;
 		bool library_found = false;  // given libraries count as found
+		// Where the plugin looks: judged as the plugin would, name included;
+		// a library given from elsewhere is judged by its contents.
+		bool library_in_plugins_folder = false;
+		std::string load_name;  // the one name the plugin loads for the game
 		std::optional<LibraryReading> reading;
 		std::vector<SiteFinding> sites;
 		Verdict verdict;

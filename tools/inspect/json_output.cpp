@@ -54,6 +54,8 @@ namespace inspect
 				{ "path", shown(report_path(inspection.library)) },
 				{ "given", inspection.library_given },
 				{ "found", inspection.library_found },
+				{ "in_plugins_folder", inspection.library_in_plugins_folder },
+				{ "load_name", inspection.load_name },
 			};
 			if (!inspection.reading) {
 				return json;

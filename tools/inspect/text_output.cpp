@@ -46,8 +46,12 @@ namespace inspect
 		void library(std::string& out, const Inspection& inspection)
 		{
 			out += fmt::format("library: {}\n", shown(report_path(inspection.library)));
-			if (inspection.library_given) {
-				out += "  given: read as the plugin would read it on this platform\n";
+			if (inspection.library_given && inspection.library_in_plugins_folder) {
+				out += "  given, in the game's Data/SFSE/Plugins: judged as the plugin would judge it, name included\n";
+			} else if (inspection.library_given) {
+				out += fmt::format("  given from outside the game's Data/SFSE/Plugins: judged by its contents; the "
+				                   "plugin loads it there only as {}\n",
+				    inspection.load_name);
 			} else if (inspection.library_found) {
 				out += "  the one file the plugin loads for this game version on this platform\n";
 			} else {
