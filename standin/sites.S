@@ -2,6 +2,9 @@
 # offset the made-for row gives it. Sites 2, 3 and 6 lie at 60, 61 and 62 of a
 # 64-byte line, so their displacements straddle two lines, as a real site's may.
 # Site 6's function calls its callee twice; the site is the second call.
+# The code before each call is the next game's too, as a recompiled game keeps
+# it (the porter compares it): site 2's decoy, and site 3's jump to its call,
+# which the next game moves into a cold part.
 #include "standin/site_functions.inc"
 	.text
 
@@ -13,8 +16,22 @@
 	.endm
 
 	FORWARD_SITE 1, 130, 0
-	FORWARD_SITE 2, 812, 60
-	FORWARD_SITE 3, 679, 61
+
+	PLACE_FUNCTION 812, 60
+	FORWARD_BEGIN site_forward_2
+	# movabs rax, imm64: from its third byte on, the bytes of a call to callee_path_2.
+	.byte 0x48, 0xB8, 0xE8
+	.long callee_path_2 - (. + 4)
+	.byte 0, 0, 0
+	SITE_CALL 2, site_forward_2, 812, callee_path_2
+	FORWARD_END
+
+	PLACE_FUNCTION 679, 61
+	FORWARD_BEGIN site_forward_3
+	jmp site_call_3
+	SITE_CALL 3, site_forward_3, 679, callee_path_3
+	FORWARD_END
+
 	FORWARD_SITE 4, 35, 16
 
 	PLACE_FUNCTION 569, 32

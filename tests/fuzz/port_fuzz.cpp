@@ -1,14 +1,16 @@
 // Fuzz target for the porter's readers of a new game: its exception directory,
-// unwind info and code, against the made-for game written with unwind data.
+// unwind info, code, jump tables and imports, against the made-for game written
+// with unwind data; and, on the same bytes, its reader of listed sites.
 // Every site gets an offset or a reason, never both; an offset holds a plain
 // call to the callee's new address; both outputs are UTF-8 with no control
-// character but the line breaks of the text.
+// character but the line breaks of the text; a list is sites or a line's fault.
 #include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "support/utf8.h"
 #include "tests/support/port_games.h"
 #include "tools/inspect/port.h"
 #include "tools/inspect/port_output.h"
+#include "tools/inspect/site_list.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,8 +86,14 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+	const std::string_view input { reinterpret_cast<const char*>(data), size };
+	if (const auto listed = inspect::parse_site_list(input)) {
+		require(!listed->empty());
+	} else {
+		require(listed.error().message == "lists no call site" || listed.error().message.starts_with("line "));
+	}
 	const auto& games = fixed();
-	const auto image = inspect::PeImage::parse(bytes_of({ reinterpret_cast<const char*>(data), size }));
+	const auto image = inspect::PeImage::parse(bytes_of(input));
 	if (!image) {
 		return 0;
 	}

@@ -14,7 +14,11 @@ namespace
 {
 	namespace fs = std::filesystem;
 	using port_games::Built;
+	using port_games::Data;
 	using port_games::Design;
+	using port_games::Layout;
+	using port_games::Reference;
+	using port_games::Way;
 	using tool_run::lines_of;
 	using tool_run::run_tool;
 
@@ -69,21 +73,27 @@ namespace
 		*os << c.name;
 	}
 
-	// The new game's offset of site N, or the RVA of its site or function.
-	std::string expand(const std::string& text, const Built& new_game)
+	// {offset N} is site N's offset in the new game; {site N}, {block N}, {table N} and {fn N} are the RVAs
+	// there of its call, its block, the jump table before it and its function, or in the old game after
+	// "old ", each with +K or -K added where given.
+	std::string expand(const std::string& text, const Games& games)
 	{
-		static const std::regex kToken { R"(\{(offset|site|fn) ([1-7])\})" };
+		static const std::regex kToken { R"(\{(old )?(offset|site|block|table|fn) ([1-7])([+-][0-9]+)?\})" };
 		std::string out;
 		auto from = text.cbegin();
 		for (std::sregex_iterator token { text.begin(), text.end(), kToken }, end; token != end; ++token) {
 			const auto& match = *token;
 			out.append(from, match[0].first);
-			const auto i = static_cast<std::size_t>(std::stoi(match[2]) - 1);
-			const auto site = new_game.site_rva[i];
-			const auto function = new_game.function_rva[i];
-			out += match[1] == "offset" ? std::to_string(site - function)
-			       : match[1] == "site" ? fmt::format("0x{:08X}", site)
-			                            : fmt::format("0x{:08X}", function);
+			const auto& built = match[1].matched ? games.old_game : games.new_game;
+			const auto i = static_cast<std::size_t>(std::stoi(match[3]) - 1);
+			const auto what = match[2].str();
+			auto value = what == "offset"  ? built.site_rva[i] - built.function_rva[i]
+			             : what == "site"  ? built.site_rva[i]
+			             : what == "block" ? built.block_rva[i]
+			             : what == "table" ? built.table_rva[i]
+			                               : built.function_rva[i];
+			value += match[4].matched ? static_cast<std::uint32_t>(std::stoi(match[4])) : 0;
+			out += what == "offset" ? std::to_string(value) : fmt::format("0x{:08X}", value);
 			from = match[0].second;
 		}
 		return out.append(from, text.cend());
@@ -179,6 +189,11 @@ namespace
 		    { "site 7  211739+370: no new offset: the callee at rva 0x00001E70 has 2 ids in the old library (900007, "
 		      "900099)" },
 		    kOneMissing },
+		{ "new_callee_with_two_ids", no_layout,
+		    [](Games& g) {
+		        g.new_game.game.entries.push_back({ 900099, g.new_game.callee_rva[6] });
+		    },
+		    0, { "site 7  211739+370 -> 211739+419  (callee 900007, call 1 of 1)" }, kAllFound },
 		{ "decoy_immediate_that_reads_as_a_call",
 		    [](Design& o, Design& n) {
 		        o.sites[1].decoy = true;
@@ -230,6 +245,143 @@ namespace
 		        "site 7  211739+370: no new offset: in the new game, the unwind data cannot be read: the entry at rva "
 		        "{fn 1} has unwind info of version 0" },
 		    "no row for 1.10.99.0 (Steam): 7 of the seven sites have no new offset" },
+		{ "chained_part_with_one_unwind_code",
+		    [](Design&, Design& n) { n.sites[3] = { .offset = 9, .cold_parts = 1, .unwind_codes = 1 }; }, no_change, 0,
+		    { "site 4  139722+35 -> 139722+{offset 4}  (callee 900004, call 1 of 1)" }, kAllFound },
+		{ "two_levels_of_chaining_with_three_unwind_codes",
+		    [](Design&, Design& n) { n.sites[0] = { .offset = 6, .cold_parts = 2, .unwind_codes = 3 }; }, no_change, 0,
+		    { "site 1  130787+130 -> 130787+{offset 1}  (callee 900001, call 1 of 1)" }, kAllFound },
+		{ "jmp_and_jcc_to_the_callee", [](Design&, Design& n) { n.sites[4].tail_branches = true; }, no_change, 0,
+		    { "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)" }, kAllFound },
+		{ "call_inlined_away_and_another_call_left",
+		    [](Design&, Design& n) {
+		        n.sites[0].call = false;
+		        n.sites[0].before = 1;
+		    },
+		    no_change, 1,
+		    { "site 1  130787+130: no new offset: the new call's block (rva {fn 1} to {fn 1+5}) differs from the old "
+		      "site's (rva {old block 1} to {old site 1}): instruction 1 is `call imm` in the new game, `mov "
+		      "reg64, reg64` in the old" },
+		    kOneMissing },
+		{ "same_count_but_the_other_call",
+		    [](Design& o, Design& n) {
+		        o.sites[5].before = 1;
+		        n.sites[5].after = 1;
+		    },
+		    no_change, 1,
+		    { "site 6  134326+331: no new offset: the new call's block (rva {block 6} to {site 6+5}) differs from the "
+		      "old site's (rva {old block 6} to {old site 6}): it has 3 instructions in the new game, 2 in the old" },
+		    kOneMissing },
+		{ "calls_in_like_blocks", [](Design& o, Design& n) { o.sites[2].like = n.sites[2].like = 1; }, no_change, 1,
+		    { "site 3  139689+679: no new offset: in the old game, call 2 of 2 to callee 900003 has a block like that "
+		      "of call 1 (rva {old fn 3+10}), so only their order tells them apart" },
+		    kOneMissing },
+		{ "new_call_in_a_block_like_another",
+		    [](Design& o, Design& n) {
+		        o.sites[2].before = 1;
+		        n.sites[2].like = 1;
+		    },
+		    no_change, 1,
+		    { "site 3  139689+679: no new offset: call 2 of 2 to callee 900003 has a block like that of call 1 (rva "
+		      "{fn 3+10}), so only their order tells them apart" },
+		    kOneMissing },
+		{ "data_before_the_call", [](Design&, Design& n) { n.sites[1].data = Data::fake_call; }, no_change, 1,
+		    { "site 2  139670+812: no new offset: a call to callee 900002 at rva {site 2-6} is reached only by a "
+		      "straight sweep" },
+		    kOneMissing },
+		{ "data_that_swallows_the_call", [](Design&, Design& n) { n.sites[1].data = Data::swallow; }, no_change, 1,
+		    { "site 2  139670+812: no new offset: a straight sweep does not see the call to callee 900002 at rva "
+		      "{site 2} that the function's paths reach" },
+		    kOneMissing },
+		{ "jump_table_of_rvas",
+		    [](Design& o, Design& n) { o.sites[2].way = n.sites[2].way = Way::image_relative_table; }, no_change, 0,
+		    { "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)" }, kAllFound },
+		{ "jump_table_of_offsets_from_the_table",
+		    [](Design& o, Design& n) { o.sites[2].way = n.sites[2].way = Way::table_relative_table; }, no_change, 0,
+		    { "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)" }, kAllFound },
+		{ "jump_table_in_a_loop", [](Design& o, Design& n) { o.sites[2].way = n.sites[2].way = Way::looped_table; },
+		    no_change, 0, { "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)" }, kAllFound },
+		{ "jump_table_with_another_base_on_a_later_path",
+		    [](Design& o, Design& n) { o.sites[2].way = n.sites[2].way = Way::table_with_another_base; }, no_change, 1,
+		    { "site 3  139689+679: no new offset: in the old game, the jump table at rva {old table 3} that the jump "
+		      "at rva {old table 3-2} reads is not the same on every path to it" },
+		    kOneMissing },
+		{ "call_only_a_straight_sweep_reaches", [](Design&, Design& n) { n.sites[6].unreached_call = true; }, no_change,
+		    1,
+		    { "site 7  211739+370: no new offset: a call to callee 900007 at rva {site 7+6} is reached only by a "
+		      "straight sweep" },
+		    kOneMissing },
+		{ "old_call_only_a_straight_sweep_reaches", [](Design& o, Design&) { o.sites[6].unreached_call = true; },
+		    no_change, 1,
+		    { "site 7  211739+370: no new offset: in the old game, a call to callee 900007 at rva {old site 7+6} is "
+		      "reached only by a straight sweep" },
+		    kOneMissing },
+		{ "padding_in_the_block", [](Design&, Design& n) { n.sites[4].padding = 6; }, no_change, 0,
+		    { "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)" }, kAllFound },
+		{ "block_after_a_conditional_branch", [](Design&, Design& n) { n.sites[1].way = Way::branch; }, no_change, 0,
+		    { "site 2  139670+812 -> 139670+826  (callee 900002, call 1 of 1)" }, kAllFound },
+		{ "cold_part_that_no_jump_reaches",
+		    [](Design&, Design& n) { n.sites[3] = { .offset = 9, .cold_parts = 1, .way = Way::none }; }, no_change, 0,
+		    { "site 4  139722+35 -> 139722+{offset 4}  (callee 900004, call 1 of 1)" }, kAllFound },
+		{ "old_site_only_a_straight_sweep_reaches", [](Design& o, Design&) { o.sites[6].way = Way::none; }, no_change,
+		    1, { "site 7  211739+370: no new offset: the old site is reached only by a straight sweep" }, kOneMissing },
+		{ "old_site_that_no_path_reaches",
+		    [](Design& o, Design&) {
+		        o.sites[6].way = Way::none;
+		        o.sites[6].call = false;
+		    },
+		    no_change, 1, { "site 7  211739+370: no new offset: no path in its function reaches the old site" },
+		    kOneMissing },
+		{ "references_named_alike_wherever_they_lie",
+		    [](Design& o, Design& n) {
+		        for (auto* design : { &o, &n }) {
+			        design->sites[0].reference = { Reference::Kind::text, "Data\\" };
+			        design->sites[1].reference = { Reference::Kind::wide, "Textures\\" };
+			        design->sites[2].reference = { Reference::Kind::function, "", 5 };
+			        design->sites[3].reference = { Reference::Kind::import, "GetTickCount" };
+		        }
+		    },
+		    no_change, 0,
+		    { "site 1  130787+130 -> 130787+137  (callee 900001, call 1 of 1)",
+		        "site 2  139670+812 -> 139670+826  (callee 900002, call 1 of 1)",
+		        "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)",
+		        "site 4  139722+35 -> 139722+63  (callee 900004, call 1 of 1)" },
+		    kAllFound },
+		{ "reference_to_another_text",
+		    [](Design& o, Design& n) {
+		        o.sites[0].reference = { Reference::Kind::text, "Data\\" };
+		        n.sites[0].reference = { Reference::Kind::text, "Textures\\" };
+		        o.sites[1].reference = { Reference::Kind::wide, "Data\\" };
+		        n.sites[1].reference = { Reference::Kind::wide, "Textures\\" };
+		    },
+		    no_change, 1,
+		    { "site 1  130787+130: no new offset: the new call's block (rva {block 1} to {site 1}) differs from the "
+		      "old site's (rva {old block 1} to {old site 1}): it refers to text \"Textures\\\" in the new game, to "
+		      "text \"Data\\\" in the old",
+		        "site 2  139670+812: no new offset: the new call's block (rva {block 2} to {site 2}) differs from the "
+		        "old site's (rva {old block 2} to {old site 2}): it refers to text \"Textures\\\" in the new game, "
+		        "to text \"Data\\\" in the old" },
+		    "no row for 1.10.99.0 (Steam): 2 of the seven sites have no new offset" },
+		{ "reference_to_another_function",
+		    [](Design& o, Design& n) {
+		        o.sites[2].reference = { Reference::Kind::function, "", 5 };
+		        n.sites[2].reference = { Reference::Kind::function, "", 6 };
+		    },
+		    no_change, 1,
+		    { "site 3  139689+679: no new offset: the new call's block (rva {block 3} to {site 3}) differs from the "
+		      "old site's (rva {old block 3} to {old site 3}): it refers to id 900006 in the new game, to id 900005 "
+		      "in the old" },
+		    kOneMissing },
+		{ "reference_to_another_import",
+		    [](Design& o, Design& n) {
+		        o.sites[3].reference = { Reference::Kind::import, "GetTickCount" };
+		        n.sites[3].reference = { Reference::Kind::import, "GetTickCount64" };
+		    },
+		    no_change, 1,
+		    { "site 4  139722+35: no new offset: the new call's block (rva {block 4} to {site 4}) differs from the "
+		      "old site's (rva {old block 4} to {old site 4}): it refers to import KERNEL32.dll!GetTickCount64 in "
+		      "the new game, to import KERNEL32.dll!GetTickCount in the old" },
+		    kOneMissing },
 		{ "no_row_for_the_old_game",
 		    [](Design& o, Design&) {
 		        o.version = { 1, 10, 32, 0 };
@@ -257,7 +409,7 @@ namespace
 		EXPECT_EQ(run.err, "");
 		const auto lines = lines_of(run.out);
 		for (const auto& wanted : c.lines) {
-			const auto line = expand(wanted, games.new_game);
+			const auto line = expand(wanted, games);
 			EXPECT_NE(std::ranges::find(lines, line), lines.end()) << "no line: " << line << "\n" << run.out;
 		}
 		EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << run.out;

@@ -131,9 +131,11 @@ namespace pe_writer
 			put(out, optional + directories + 4 + 2 * 8, section_rva(sections.size() - 1));
 			put(out, optional + directories + 8 + 2 * 8, static_cast<std::uint32_t>(sections.back().data.size()));
 		}
-		if (image.exceptions) {
-			put(out, optional + directories + 4 + 3 * 8, image.exceptions->rva);
-			put(out, optional + directories + 8 + 3 * 8, image.exceptions->size);
+		for (const auto& [index, directory] : { std::pair { 1, image.imports }, std::pair { 3, image.exceptions } }) {
+			if (directory) {
+				put(out, optional + directories + 4 + index * 8, directory->rva);
+				put(out, optional + directories + 8 + index * 8, directory->size);
+			}
 		}
 
 		std::uint32_t raw = kHeadersSize;

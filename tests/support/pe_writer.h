@@ -39,6 +39,7 @@ namespace pe_writer
 		bool pe32 = false;  // a 32-bit file
 		std::vector<Section> sections;
 		std::optional<VersionResource> version;   // placed in a .rsrc section after the others
+		std::optional<DataDirectory> imports;     // the import descriptors
 		std::optional<DataDirectory> exceptions;  // the function table, .pdata's entries
 	};
 

@@ -17,6 +17,7 @@ namespace inspect
 		// In the PE32+ optional header: NumberOfRvaAndSizes, then the data directories.
 		constexpr std::size_t kDirectoryCountField = 108;
 		constexpr std::size_t kDirectories = 112;
+		constexpr std::size_t kImportDirectory = 1;
 		constexpr std::size_t kResourceDirectory = 2;
 		constexpr std::size_t kExceptionDirectory = 3;
 
@@ -93,8 +94,8 @@ namespace inspect
 			}
 			return *entry;
 		};
-		for (const auto& [index, field] :
-		    { std::pair { kResourceDirectory, &resources_ }, std::pair { kExceptionDirectory, &exceptions_ } }) {
+		for (const auto& [index, field] : { std::pair { kImportDirectory, &imports_ },
+		         std::pair { kResourceDirectory, &resources_ }, std::pair { kExceptionDirectory, &exceptions_ } }) {
 			auto entry = directory(index);
 			if (!entry) {
 				return std::move(entry).error();

@@ -33,6 +33,7 @@ namespace inspect
 		{
 			return segments_[static_cast<std::size_t>(REL::SegmentKind::text_exec)];
 		}
+		[[nodiscard]] DataDirectory imports() const noexcept { return imports_; }
 		[[nodiscard]] DataDirectory resources() const noexcept { return resources_; }
 		// The function table of x64 unwinding, .pdata's RUNTIME_FUNCTION entries.
 		[[nodiscard]] DataDirectory exceptions() const noexcept { return exceptions_; }
@@ -55,6 +56,7 @@ namespace inspect
 		std::vector<std::byte> file_;
 		std::vector<REL::pe::SectionHeader> sections_;
 		REL::Segments segments_ {};
+		DataDirectory imports_ {};
 		DataDirectory resources_ {};
 		DataDirectory exceptions_ {};
 	};

@@ -1,12 +1,15 @@
 #include "tools/inspect/port.h"
 
+#include "tools/inspect/call_block.h"
 #include "tools/inspect/function_code.h"
+#include "tools/inspect/references.h"
 #include "tools/inspect/unwind.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <map>
 
 namespace inspect
 {
@@ -14,7 +17,7 @@ namespace inspect
 	{
 		using REL::database::id_offset_entry;
 
-		// A game's side of the port: its ids both ways and its function table.
+		// A game's side of the port: its ids both ways, its function table, and what its code refers to.
 		class Side
 		{
 		public:
@@ -22,7 +25,8 @@ namespace inspect
 			    game_(game),
 			    library_(library),
 			    by_offset_(game.table.begin(), game.table.end()),
-			    functions_(FunctionTable::read(game.image))
+			    functions_(FunctionTable::read(game.image)),
+			    imports_(import_slots(game.image))
 			{
 				std::ranges::stable_sort(by_offset_, {}, &id_offset_entry::offset);
 			}
@@ -47,7 +51,34 @@ namespace inspect
 				return ids;
 			}
 
-			[[nodiscard]] Result<std::vector<Instruction>> code_of(std::uint64_t start) const
+			// Decoded once, since many sites may lie in one function.
+			[[nodiscard]] const Result<FunctionCode>& code_of(std::uint64_t start) const
+			{
+				if (const auto known = code_.find(start); known != code_.end()) {
+					return known->second;
+				}
+				return code_.emplace(start, decode(start)).first->second;
+			}
+
+			// What the code at one address refers to, as the other game names it too, where that can be known.
+			[[nodiscard]] std::optional<std::string> named(std::uint64_t rva) const
+			{
+				if (const auto ids = ids_at(rva); !ids.empty()) {
+					return fmt::format("id {}", fmt::join(ids, " or "));
+				}
+				if (const auto slot = imports_.find(rva); slot != imports_.end()) {
+					return "import " + slot->second;
+				}
+				if (const auto text = text_at(game_.image, rva)) {
+					return fmt::format("text \"{}\"", *text);
+				}
+				return std::nullopt;
+			}
+
+			[[nodiscard]] std::string_view library() const noexcept { return library_; }
+
+		private:
+			[[nodiscard]] Result<FunctionCode> decode(std::uint64_t start) const
 			{
 				if (!functions_) {
 					return Error { functions_.error() };
@@ -59,24 +90,43 @@ namespace inspect
 				return decode_function(game_.image, *parts);
 			}
 
-			[[nodiscard]] std::string_view library() const noexcept { return library_; }
-
-		private:
 			const PortGame& game_;
 			std::string_view library_;
 			std::vector<id_offset_entry> by_offset_;
 			Result<FunctionTable> functions_;
+			std::map<std::uint64_t, std::string> imports_;
+			mutable std::map<std::uint64_t, Result<FunctionCode>> code_;  // by the function's start
 		};
 
-		std::vector<const Instruction*> calls_to(const std::vector<Instruction>& code, std::uint64_t target)
+		// Where the paths and a straight sweep do not see the same calls to the callee, no count of
+		// them can be trusted.
+		std::optional<std::string> sweep_disagrees(const FunctionCode& code, std::uint64_t target, std::uint64_t callee)
 		{
-			std::vector<const Instruction*> calls;
-			for (const auto& instruction : code) {
-				if (instruction.call_target == target) {
-					calls.push_back(&instruction);
+			const auto reached = calls_to(code, target);
+			for (const auto& call : code.swept) {
+				if (call.target == target &&
+				    std::ranges::none_of(reached, [&](const Instruction* other) { return other->rva == call.rva; })) {
+					return fmt::format(
+					    "a call to callee {} at rva 0x{:08X} is reached only by a straight sweep", callee, call.rva);
 				}
 			}
-			return calls;
+			for (const auto* call : reached) {
+				if (std::ranges::none_of(code.swept,
+				        [&](const SweptCall& other) { return other.rva == call->rva && other.target == target; })) {
+					return fmt::format("a straight sweep does not see the call to callee {} at rva 0x{:08X} that the "
+					                   "function's paths reach",
+					    callee, call->rva);
+				}
+			}
+			return std::nullopt;
+		}
+
+		// Calls that only their order tells apart are not told apart once the order changes.
+		std::string order_alone(const SitePort& site, const LikeBlock& twin)
+		{
+			return fmt::format("call {} of {} to callee {} has a block like that of call {} (rva 0x{:08X}), so only "
+			                   "their order tells them apart",
+			    site.call, site.calls, *site.callee, twin.number, twin.rva);
 		}
 
 		bool inside(const std::vector<Instruction>& code, std::uint64_t rva)
@@ -85,71 +135,129 @@ namespace inspect
 			    code, [&](const Instruction& instruction) { return rva - instruction.rva < instruction.length; });
 		}
 
-		void find_site(SitePort& site, const Side& old_side, const Side& new_side)
+		std::string unreached(const FunctionCode& code, std::uint64_t rva)
+		{
+			if (inside(code.reached, rva)) {
+				return "the old site is not on an instruction boundary";
+			}
+			if (std::ranges::any_of(code.swept, [&](const SweptCall& call) { return call.rva == rva; })) {
+				return "the old site is reached only by a straight sweep";
+			}
+			if (std::ranges::any_of(
+			        code.parts, [&](const CodeRange& part) { return rva - part.begin < part.end - part.begin; })) {
+				return "no path in its function reaches the old site";
+			}
+			return "the old site is not in its function's parts";
+		}
+
+		// The site's call in its function's code.
+		struct Call
+		{
+			const FunctionCode& code;
+			std::size_t at;  // among the reached instructions
+
+			[[nodiscard]] const Instruction& call() const { return code.reached[at]; }
+		};
+
+		// The old site's call, its callee's one id, and which of the function's calls to it it is; or
+		// the reason in the site.
+		std::optional<Call> old_call(SitePort& site, const Side& old_side)
 		{
 			const auto id = site.old_site.id;
-			const auto old_start = old_side.offset_of(id);
-			if (!old_start) {
+			const auto start = old_side.offset_of(id);
+			if (!start) {
 				site.reason = fmt::format("id {} is not in the {} library", id, old_side.library());
-				return;
+				return std::nullopt;
 			}
-			const auto old_code = old_side.code_of(*old_start);
-			if (!old_code) {
-				site.reason = "in the old game, " + old_code.error().message;
-				return;
+			const auto& code = old_side.code_of(*start);
+			if (!code) {
+				site.reason = "in the old game, " + code.error().message;
+				return std::nullopt;
 			}
-			const auto old_rva = *old_start + site.old_site.offset;
-			const auto at = std::ranges::find(*old_code, old_rva, &Instruction::rva);
-			if (at == old_code->end()) {
-				site.reason = inside(*old_code, old_rva) ? "the old site is not on an instruction boundary"
-				                                         : "the old site is not in its function's parts";
-				return;
+			const auto rva = *start + site.old_site.offset;
+			const auto at = std::ranges::find(code->reached, rva, &Instruction::rva);
+			if (at == code->reached.end()) {
+				site.reason = unreached(*code, rva);
+				return std::nullopt;
 			}
 			if (!at->call_target) {
 				site.reason = "the old site holds no relative call";
-				return;
+				return std::nullopt;
 			}
-			const auto callee_ids = old_side.ids_at(*at->call_target);
+			const auto target = *at->call_target;
+			const auto callee_ids = old_side.ids_at(target);
 			if (callee_ids.size() != 1) {
-				site.reason =
-				    callee_ids.empty()
-				        ? fmt::format("the callee at rva 0x{:08X} has no id in the old library", *at->call_target)
-				        : fmt::format("the callee at rva 0x{:08X} has {} ids in the old library ({})", *at->call_target,
-				              callee_ids.size(), fmt::join(callee_ids, ", "));
-				return;
+				site.reason = callee_ids.empty()
+				                  ? fmt::format("the callee at rva 0x{:08X} has no id in the old library", target)
+				                  : fmt::format("the callee at rva 0x{:08X} has {} ids in the old library ({})", target,
+				                        callee_ids.size(), fmt::join(callee_ids, ", "));
+				return std::nullopt;
 			}
 			site.callee = callee_ids.front();
-			const auto old_calls = calls_to(*old_code, *at->call_target);
-			site.calls = static_cast<int>(old_calls.size());
-			site.call = static_cast<int>(std::ranges::find(old_calls, &*at) - old_calls.begin()) + 1;
+			if (const auto disagreement = sweep_disagrees(*code, target, *site.callee)) {
+				site.reason = "in the old game, " + *disagreement;
+				return std::nullopt;
+			}
+			const auto calls = calls_to(*code, target);
+			site.calls = static_cast<int>(calls.size());
+			site.call = static_cast<int>(std::ranges::find(calls, &*at) - calls.begin()) + 1;
+			const auto index = static_cast<std::size_t>(at - code->reached.begin());
+			return Call { *code, index };
+		}
 
-			const auto new_start = new_side.offset_of(id);
-			if (!new_start) {
+		// The same call in the new game: the same one of the calls to the callee, in a block like the
+		// old one's.
+		void new_call(SitePort& site, const Call& old, const Side& old_side, const Side& new_side)
+		{
+			const auto id = site.old_site.id;
+			const auto start = new_side.offset_of(id);
+			if (!start) {
 				site.reason = fmt::format("id {} is gone from the new library", id);
 				return;
 			}
-			const auto new_callee = new_side.offset_of(*site.callee);
-			if (!new_callee) {
+			const auto callee = new_side.offset_of(*site.callee);
+			if (!callee) {
 				site.reason = fmt::format("the callee's id {} is gone from the new library", *site.callee);
 				return;
 			}
-			const auto new_code = new_side.code_of(*new_start);
-			if (!new_code) {
-				site.reason = "in the new game, " + new_code.error().message;
+			const auto& code = new_side.code_of(*start);
+			if (!code) {
+				site.reason = "in the new game, " + code.error().message;
 				return;
 			}
-			const auto new_calls = calls_to(*new_code, *new_callee);
-			if (new_calls.empty()) {
+			if (const auto disagreement = sweep_disagrees(*code, *callee, *site.callee)) {
+				site.reason = *disagreement;
+				return;
+			}
+			const auto calls = calls_to(*code, *callee);
+			if (calls.empty()) {
 				site.reason = fmt::format("no call to callee {} is left", *site.callee);
 				return;
 			}
-			if (new_calls.size() != old_calls.size()) {
-				site.reason = fmt::format(
-				    "the calls to callee {} went from {} to {}", *site.callee, old_calls.size(), new_calls.size());
+			if (calls.size() != static_cast<std::size_t>(site.calls)) {
+				site.reason =
+				    fmt::format("the calls to callee {} went from {} to {}", *site.callee, site.calls, calls.size());
 				return;
 			}
-			const auto& found = *new_calls[static_cast<std::size_t>(site.call - 1)];
-			if (found.rva < *new_start) {
+			const auto& found = *calls[static_cast<std::size_t>(site.call - 1)];
+			const Names old_names = [&](std::uint64_t rva) { return old_side.named(rva); };
+			const Names new_names = [&](std::uint64_t rva) { return new_side.named(rva); };
+			const auto old_block = call_block(old.code, old.call(), old_names);
+			const auto new_block = call_block(*code, found, new_names);
+			if (const auto differs = block_difference(old_block, new_block)) {
+				site.reason = *differs;
+				return;
+			}
+			if (const auto twin =
+			        like_block(old.code, calls_to(old.code, *old.call().call_target), old_block, old_names)) {
+				site.reason = fmt::format("in the old game, {}", order_alone(site, *twin));
+				return;
+			}
+			if (const auto twin = like_block(*code, calls, new_block, new_names)) {
+				site.reason = order_alone(site, *twin);
+				return;
+			}
+			if (found.rva < *start) {
 				site.reason = fmt::format("the new site (rva 0x{:08X}) lies before the function's start", found.rva);
 				return;
 			}
@@ -157,7 +265,14 @@ namespace inspect
 				site.reason = fmt::format("the new call at rva 0x{:08X} is not a plain E8 call", found.rva);
 				return;
 			}
-			site.offset = found.rva - *new_start;
+			site.offset = found.rva - *start;
+		}
+
+		void find_site(SitePort& site, const Side& old_side, const Side& new_side)
+		{
+			if (const auto old = old_call(site, old_side)) {
+				new_call(site, *old, old_side, new_side);
+			}
 		}
 
 		std::string row_list(std::span<const CallSiteRow> rows)
