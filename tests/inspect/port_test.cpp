@@ -27,7 +27,7 @@ namespace
 		Built old_game;
 		Built new_game;
 		bool new_on_steam = true;
-		std::vector<std::string> options;  // after --port
+		std::vector<std::string> options {};  // after --port
 	};
 
 	std::string library(const Built& built, const Design& design)
