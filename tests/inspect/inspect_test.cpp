@@ -19,10 +19,11 @@ namespace
 
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
-	const std::string kUsage = "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
-	                           "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE] OLD.exe "
-	                           "OLD.bin NEW.exe NEW.bin\n"
-	                           "       vantrel-inspect --version | --help\n";
+	const std::string kUsage =
+	    "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
+	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE | --write-rows FILE]\n"
+	    "                       OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	    "       vantrel-inspect --version | --help\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
 	constexpr auto kGivenName = "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
@@ -535,8 +536,8 @@ namespace
 		    },
 		    0,
 		    { "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]",
-		        "       vantrel-inspect --version | --help",
-		        "GAME.exe [LIBRARY.bin]: ", "--port: ", "--json: ", "--platform: ", "--version: " },
+		        "       vantrel-inspect --version | --help", "GAME.exe [LIBRARY.bin]: ", "--port: ", "--json: ",
+		        "--write-rows FILE: ", "--platform: ", "--version: " },
 		    "--version: Vantrel's version and the game version it is made for.", "" },
 		{ "platform_of_no_store",
 		    [](const fs::path&) {
@@ -561,6 +562,17 @@ namespace
 		{ "sites_without_its_file",
 		    [](const fs::path&) {
 		        return std::vector<std::string> { "--port", "a", "b", "c", "d", "--sites" };
+		    },
+		    2, {}, "", kUsage },
+		{ "write_rows_without_port",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--write-rows", "rows.h", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "write_rows_with_sites",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "--write-rows", "rows.h", "--sites", "s", "a", "b", "c",
+			        "d" };
 		    },
 		    2, {}, "", kUsage },
 		{ "sites_twice",

@@ -1,4 +1,5 @@
 #include "Plugin/game_version.h"
+#include "Plugin/shared/call_sites.h"
 #include "tests/inspect/tool_run.h"
 #include "tests/support/port_games.h"
 #include "tests/support/test_files.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <functional>
 #include <regex>
@@ -105,6 +107,22 @@ namespace
 	void erase_id(Built& built, std::uint64_t id)
 	{
 		std::erase_if(built.game.entries, [&](const addrlib_writer::Entry& entry) { return entry.id == id; });
+	}
+
+	std::string row_name(const CallSiteRow& row)
+	{
+		return fmt::format("{}.{}.{}.{} ({})", row.game.major, row.game.minor, row.game.patch, row.game.build,
+		    row.platform ? REL::database::platform_name(*row.platform) : "both platforms");
+	}
+
+	// The rows Vantrel ships, whichever they are, as the porter lists them.
+	std::string shipped_rows()
+	{
+		std::vector<std::string> names;
+		for (const auto& row : kCallSites) {
+			names.push_back(row_name(row));
+		}
+		return fmt::format("{}", fmt::join(names, ", "));
 	}
 
 	const std::string kOneMissing = "no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset";
@@ -386,8 +404,7 @@ namespace
 		    [](Design& o, Design&) {
 		        o.version = { 1, 10, 32, 0 };
 		    },
-		    no_change, 1, {},
-		    "no row for 1.10.32.0 (Steam) in kCallSites; its rows: " VANTREL_GAME_VERSION_TEXT " (both platforms)" },
+		    no_change, 1, {}, "no row for 1.10.32.0 (Steam) in kCallSites; its rows: " + shipped_rows() },
 	};
 
 	class PortCases : public testing::TestWithParam<Case>
@@ -616,5 +633,158 @@ namespace
 		                     "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)\n"
 		                     "site 1  211739+370 -> 211739+419  (callee 900007, call 1 of 1)\n"
 		                     "found all 1 listed sites of 1.10.32.0 (Steam) in 1.10.99.0 (Steam)\n");
+	}
+
+	// The new game's row as the table lays it out, for a platform's code and its sites' lines.
+	std::string table_row(const std::string& platform, const std::string& sites)
+	{
+		return "\t{ { 1, 10, 99, 0 }, " + platform + ",\n" + sites;
+	}
+
+	const std::string kSteam = "REL::database::Platform::steam";
+	const std::string kStore = "REL::database::Platform::microsoft_store";
+	const std::string kBoth = "std::nullopt";
+	// The sites the porter finds in the new game, and others.
+	const std::string kFound =
+	    "\t    { { { 130787, 137, 900001 }, { 139670, 826, 900002 }, { 139689, 700, 900003 }, "
+	    "{ 139722, 63, 900004 },\n"
+	    "\t        { 134324, 604, 900005 }, { 134326, 373, 900006 }, { 211739, 419, 900007 } } } },\n";
+	const std::string kOther =
+	    "\t    { { { 130787, 18446744073709551615, 900001 }, { 139670, 2, 900002 }, { 139689, 4294967296, 900003 },\n"
+	    "\t        { 139722, 4, 900004 }, { 134324, 5, 900005 }, { 134326, 68719476736, 900006 }, { 211739, 7, 900007 "
+	    "} "
+	    "} } },\n";
+
+	// Vantrel's own table, whatever rows it ships, with more rows at its end.
+	std::string shipped_with(const std::string& rows)
+	{
+		auto text = test_files::read_file(VANTREL_SOURCE_DIR "/Plugin/shared/call_sites.h");
+		const auto table = text.find("inline constexpr CallSiteRow kCallSites[] = {\n");
+		text.insert(text.find("\n};\n", table) + 1, rows);
+		return text;
+	}
+
+	std::size_t shipped_end(const std::string& text)
+	{
+		return text.find("\n};\n", text.find("kCallSites[] = {")) + 1;
+	}
+
+	// The number of the line at the offset, from 1.
+	int line_at(const std::string& text, std::size_t at)
+	{
+		return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+	}
+
+	// Where the shipped table begins, and the line that ends it, where rows added begin.
+	const std::string kShipped = shipped_with("");
+	const int kTableLine = line_at(kShipped, kShipped.find("inline constexpr CallSiteRow kCallSites[]"));
+	const int kEndLine = line_at(kShipped, shipped_end(kShipped));
+
+	struct RowsCase
+	{
+		std::string name;
+		std::string before;
+		bool new_on_steam;
+		int exit_code;
+		std::string after;  // empty: as before
+		std::string line;   // the verdict, or the error line; {file} is the table's path
+		std::array<std::int32_t, 4> new_version = port_games::moved().version;
+	};
+
+	const std::string kFromMadeFor =
+	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (both platforms) in 1.10.99.0 ";
+	const std::string kNotTheTable = "vantrel-inspect: {file}: does not hold kCallSites as the porter writes it: ";
+
+	TEST(PortWriteRows, TheNewRowPutInTheTableSoThatNoRowIsShadowed)
+	{
+		const RowsCase cases[] = {
+			{ "new_row", shipped_with(""), true, 0, shipped_with(table_row(kSteam, kFound)),
+			    kFromMadeFor + "(Steam): added its row to kCallSites in {file}" },
+			{ "row_replaced", shipped_with(table_row(kSteam, kOther)), true, 0, shipped_with(table_row(kSteam, kFound)),
+			    kFromMadeFor + "(Steam): replaced its row for 1.10.99.0 (Steam) in kCallSites in {file}" },
+			{ "other_platform_unlike", shipped_with(table_row(kStore, kOther)), true, 0,
+			    shipped_with(table_row(kSteam, kFound) + table_row(kStore, kOther)),
+			    kFromMadeFor + "(Steam): added its row to kCallSites in {file}, beside the row for 1.10.99.0 "
+			                   "(Microsoft Store)" },
+			{ "store_row_after_steam", shipped_with(table_row(kSteam, kOther)), false, 0,
+			    shipped_with(table_row(kSteam, kOther) + table_row(kStore, kFound)),
+			    kFromMadeFor + "(Microsoft Store): added its row to kCallSites in {file}, beside the row for "
+			                   "1.10.99.0 (Steam)" },
+			{ "other_platform_equal", shipped_with(table_row(kStore, kFound)), true, 0,
+			    shipped_with(table_row(kBoth, kFound)),
+			    kFromMadeFor + "(Steam): its row equals the row for 1.10.99.0 (Microsoft Store) in kCallSites in "
+			                   "{file}, so the two are one row for 1.10.99.0 (both platforms) now" },
+			{ "replaced_to_equal_the_other", shipped_with(table_row(kStore, kFound) + table_row(kSteam, kOther)), true,
+			    0, shipped_with(table_row(kBoth, kFound)),
+			    kFromMadeFor + "(Steam): its row equals the row for 1.10.99.0 (Microsoft Store) in kCallSites in "
+			                   "{file}, so the two are one row for 1.10.99.0 (both platforms) now" },
+			{ "both_platforms_row_split", shipped_with(table_row(kBoth, kOther)), true, 0,
+			    shipped_with(table_row(kSteam, kFound) + table_row(kStore, kOther)),
+			    kFromMadeFor + "(Steam): kCallSites in {file} had one row for 1.10.99.0 (both platforms): it is now "
+			                   "its row for 1.10.99.0 (Microsoft Store), as it was, and this row for 1.10.99.0 "
+			                   "(Steam)" },
+			{ "row_there_already", shipped_with(table_row(kBoth, kFound)), true, 0, "",
+			    kFromMadeFor + "(Steam): kCallSites in {file} has it already, in its row for 1.10.99.0 (both "
+			                   "platforms); nothing changed" },
+			{ "not_the_table", "int rows[] = {\n};\n", true, 2, "",
+			    kNotTheTable + "no line \"inline constexpr CallSiteRow kCallSites[] = {\"" },
+			{ "table_without_its_end", kShipped.substr(0, shipped_end(kShipped)), true, 2, "",
+			    kNotTheTable + "no line \"};\" after line " + std::to_string(kTableLine) + ", where the table begins" },
+			{ "made_for_row_not_first",
+			    "inline constexpr CallSiteRow kCallSites[] = {\n" + table_row(kBoth, kFound) + "};\n", true, 2, "",
+			    kNotTheTable + "its first row is not the made-for row, { { VANTREL_GAME_VERSION_PARTS }, "
+			                   "std::nullopt, … }" },
+			{ "comment_among_the_rows", shipped_with("\t// by hand\n" + table_row(kStore, kOther)), true, 2, "",
+			    kNotTheTable + "line " + std::to_string(kEndLine) + " holds '/', which no row holds" },
+			{ "six_sites",
+			    shipped_with("\t{ { 1, 10, 99, 0 }, std::nullopt,\n\t    { { { 1, 1, 1 }, { 2, 2, 2 }, { 3, 3, 3 }, "
+			                 "{ 4, 4, 4 }, { 5, 5, 5 }, { 6, 6, 6 } } } },\n"),
+			    true, 2, "",
+			    kNotTheTable + "the row from line " + std::to_string(kEndLine) +
+			        " is not { { VERSION }, PLATFORM, { { seven { ID, OFFSET, CALLEE } } } }," },
+			{ "made_for_version", kShipped, true, 2, "",
+			    "vantrel-inspect: {file}: " VANTREL_GAME_VERSION_TEXT
+			    " is the made-for game version, whose row stays as it is: change it by hand",
+			    { VANTREL_GAME_VERSION_PARTS } },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			const auto folder = test_files::folder(VANTREL_SCRATCH_DIR) / c.name;
+			const auto file = folder / "rows" / "call_sites.h";
+			test_files::write_file(file, c.before);
+			fs::copy_file(VANTREL_SOURCE_DIR "/.clang-format", folder / "rows" / ".clang-format");
+			auto new_design = port_games::moved();
+			new_design.version = c.new_version;
+			Games games { port_games::build(port_games::made_for()), port_games::build(new_design), c.new_on_steam,
+				{ "--write-rows", file.string() } };
+			const auto arguments = place(
+			    folder, games, library(games.old_game, port_games::made_for()), library(games.new_game, new_design));
+			const auto run = run_tool(folder, arguments);
+			auto line = c.line;
+			line.replace(line.find("{file}"), 6, file.string());
+			EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+			const auto lines = lines_of(run.out);
+			if (c.exit_code == 2) {
+				EXPECT_EQ(run.out, "");
+				EXPECT_EQ(run.err, line + '\n');
+			} else {
+				EXPECT_EQ(run.err, "");
+				EXPECT_EQ(lines.empty() ? "" : lines.back(), line) << run.out;
+			}
+			EXPECT_EQ(test_files::read_file(file), c.after.empty() ? c.before : c.after);
+			// Nothing is left beside the table: it is written whole, through a file renamed over it.
+			EXPECT_EQ(std::distance(fs::directory_iterator { folder / "rows" }, fs::directory_iterator {}), 2);
+			if (c.exit_code == 0) {
+				const auto format = "clang-format --dry-run --Werror '" + file.string() + "' 2>'" +
+				                    (folder / "format.txt").string() + "'";
+				EXPECT_EQ(std::system(format.c_str()), 0) << test_files::read_file(folder / "format.txt");
+				// Once written, the row is there.
+				auto again = arguments;
+				again.insert(again.begin() + 1, "--json");
+				const auto json = run_tool(folder, again);
+				EXPECT_EQ(json.exit_code, 0);
+				EXPECT_NE(json.out.find(R"("rows_change":"unchanged")"), std::string::npos) << json.out;
+			}
+		}
 	}
 }

@@ -3,7 +3,7 @@
 // Exit code 0: every site can be patched; 1: the plugin would stop, and the
 // last line says why; 2: an input could not be read, and the error stream says
 // which and why in one line.
-// vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin:
+// vantrel-inspect --port [--json] [--platform P] [--sites FILE | --write-rows FILE] OLD.exe OLD.bin NEW.exe NEW.bin:
 // the call sites of OLD's row, or those FILE lists, found in NEW, and NEW's row
 // when they are a row's. Exit code 0: all found; 1: not all, or OLD has no row;
 // 2: an input could not be read, as above.
@@ -31,8 +31,8 @@ namespace
 {
 	constexpr std::string_view kUsage =
 	    "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
-	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE] OLD.exe OLD.bin NEW.exe "
-	    "NEW.bin\n"
+	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE | --write-rows FILE]\n"
+	    "                       OLD.exe OLD.bin NEW.exe NEW.bin\n"
 	    "       vantrel-inspect --version | --help\n";
 
 	constexpr std::string_view kHelp =
@@ -43,6 +43,8 @@ namespace
 	    "--port: the call sites of OLD's row in kCallSites, or those FILE lists (one ID+OFFSET a line),\n"
 	    "  found again in NEW, and NEW's row. Exit 0: all found; 1: not all, or OLD has no row; 2: as\n"
 	    "  above. Native build only: the Windows build has no x86-64 decoder.\n"
+	    "--write-rows FILE: takes OLD's row from kCallSites in FILE (Plugin/shared/call_sites.h), and\n"
+	    "  puts NEW's row there in place of the one for its version and platform, or beside it.\n"
 	    "--json: one JSON document in place of the text.\n"
 	    "--platform: the game's platform (for --port, both games'), in place of the plugin's rule: Steam\n"
 	    "  when steam_api64.dll lies beside the game, else Microsoft Store.\n"
@@ -80,6 +82,7 @@ namespace
 		bool porting = false;
 		std::optional<REL::database::Platform> platform;
 		std::optional<std::filesystem::path> sites;
+		std::optional<std::filesystem::path> write_rows;
 		std::vector<std::filesystem::path> files;
 	};
 
@@ -95,7 +98,8 @@ namespace
 	{
 		const auto& files = options.files;
 		const auto found = inspect::port_files(
-		    { files[0], files[1], files[2], files[3], options.sites, options.platform }, kCallSites);
+		    { files[0], files[1], files[2], files[3], options.sites, options.platform, options.write_rows },
+		    kCallSites);
 		print(stdout, options.json ? inspect::port_json(found) : inspect::port_text(found));
 		if (found.exit_code == 2) {
 			print(stderr, inspect::shown(found.verdict) + '\n');
@@ -120,6 +124,11 @@ namespace
 					return usage_error();
 				}
 				options.sites.emplace(argv[++i]);
+			} else if (is(argument, "--write-rows")) {
+				if (i + 1 == argc || options.write_rows) {
+					return usage_error();
+				}
+				options.write_rows.emplace(argv[++i]);
 			} else if (is(argument, "--platform")) {
 				if (i + 1 == argc || options.platform) {
 					return usage_error();
@@ -145,7 +154,9 @@ namespace
 				files.emplace_back(argument);
 			}
 		}
-		if (options.porting ? files.size() != 4 : files.empty() || files.size() > 2 || options.sites) {
+		const bool no_mode = options.porting ? files.size() != 4 || (options.sites && options.write_rows)
+		                                     : files.empty() || files.size() > 2 || options.sites || options.write_rows;
+		if (no_mode) {
 			return usage_error();
 		}
 		if (options.porting) {

@@ -291,20 +291,6 @@ namespace inspect
 		    "{} ({})", game.string("."), platform ? REL::database::platform_name(*platform) : "both platforms");
 	}
 
-	std::string row_code(const CallSiteRow& row)
-	{
-		std::vector<std::string> sites;
-		for (const auto& site : row.sites) {
-			sites.push_back(fmt::format("{{ {}, {}, {} }}", site.id, site.offset, site.callee));
-		}
-		const auto platform = !row.platform ? "std::nullopt"
-		                      : *row.platform == REL::database::Platform::steam
-		                          ? "REL::database::Platform::steam"
-		                          : "REL::database::Platform::microsoft_store";
-		return fmt::format("{{ {{ {}, {}, {}, {} }}, {}, {{ {{ {} }} }} }},", row.game.major, row.game.minor,
-		    row.game.patch, row.game.build, platform, fmt::join(sites, ", "));
-	}
-
 	namespace
 	{
 		// Each site found again; the count of those with no new offset.
@@ -359,11 +345,16 @@ namespace inspect
 			ported.sites[i] = { ported.sites[i].id, *result.sites[i].offset, *result.sites[i].callee };
 		}
 		result.row = ported;
+		result.from_row = row_name(row->game, row->platform);
 		result.exit_code = 0;
-		result.verdict =
-		    fmt::format("found all seven sites from {} in {}: add its row to kCallSites in Plugin/shared/call_sites.h",
-		        row_name(row->game, row->platform), target);
+		result.verdict = found_row_verdict(result, "add its row to kCallSites in Plugin/shared/call_sites.h");
 		return result;
+	}
+
+	std::string found_row_verdict(const Port& port, std::string_view fate)
+	{
+		return fmt::format(
+		    "found all seven sites from {} in {}: {}", port.from_row, row_name(port.to, port.platform), fate);
 	}
 
 	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)

@@ -6,12 +6,14 @@
 #include "REL/address_library.h"
 #include "REL/version.h"
 #include "tools/inspect/pe_image.h"
+#include "tools/inspect/rows_file.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace inspect
@@ -44,14 +46,18 @@ namespace inspect
 		REL::database::Platform platform {};  // the new game's: the new row's
 		std::string from_platform_rule;       // as each game was read: given, or the rule's finding
 		std::string platform_rule;
-		std::vector<SitePort> sites;     // empty without a row for the old game
-		std::optional<CallSiteRow> row;  // when every site of a row is found
+		std::vector<SitePort> sites;        // empty without a row for the old game
+		std::optional<CallSiteRow> row;     // when every site of a row is found
+		std::string from_row;               // the old game's row, as the verdict names it
+		std::optional<RowsChange> written;  // what became of the table that --write-rows names
 		int exit_code = 2;
 		std::string verdict;
 	};
 
 	// The sites of the old game's row among the rows, and the new game's row.
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows);
+	// The verdict on a row found, which ends in what became of the row.
+	std::string found_row_verdict(const Port& port, std::string_view fate);
 	// Sites listed by hand, with no row for either game.
 	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites);
 
@@ -63,15 +69,14 @@ namespace inspect
 		std::filesystem::path new_library;
 		std::optional<std::filesystem::path> sites;       // a list of sites in place of the old game's row
 		std::optional<REL::database::Platform> platform;  // both games', in place of the rule
+		std::optional<std::filesystem::path> write_rows;  // the table that the new row is put in
 	};
 
 	// Reads the files first: a file that does not read gives exit code 2, no
-	// sites, and the verdict says which and why.
+	// sites, and the verdict says which and why. With a table to write, the
+	// old game's row is its, and the new row is put in it.
 	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows);
 
 	// How a row names its game in a verdict: "1.10.31.0 (both platforms)".
 	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform);
-
-	// The row as C++ to paste into kCallSites.
-	std::string row_code(const CallSiteRow& row);
 }

@@ -1,7 +1,11 @@
+#include "Plugin/src/plugin_info.h"
 #include "tools/inspect/game_file.h"
 #include "tools/inspect/library.h"
 #include "tools/inspect/port.h"
+#include "tools/inspect/rows_file.h"
+#include "tools/inspect/shown_text.h"
 #include "tools/inspect/site_list.h"
+#include "tools/inspect/text_file.h"
 
 #include <fmt/format.h>
 
@@ -18,6 +22,19 @@ namespace inspect
 			GameFile file;
 			LibraryReading library;
 		};
+
+		// The row put in the table, and the file replaced unless the table had it already.
+		Result<RowsChange> write_row(RowsFile& table, const fs::path& path, const CallSiteRow& row)
+		{
+			const auto name = path.u8string();
+			auto change = put_row(table.rows, row, shown({ reinterpret_cast<const char*>(name.data()), name.size() }));
+			if (change && change->kind != RowsChange::Kind::unchanged) {
+				if (auto replaced = replace_text_file(path, rows_file_text(table)); !replaced) {
+					return std::move(replaced).error();
+				}
+			}
+			return change;
+		}
 
 		std::string first_line(const std::string& text)
 		{
@@ -70,6 +87,17 @@ namespace inspect
 			}
 			listed = std::move(sites).value();
 		}
+		std::optional<RowsFile> table;
+		if (files.write_rows) {
+			auto text = read_text_file(*files.write_rows);
+			auto parsed = text ? parse_rows_file(*text, Plugin::kGameVersion) : Result<RowsFile> { text.error() };
+			if (!parsed) {
+				return unread(
+				    fmt::format("vantrel-inspect: {}: {}", report_path(*files.write_rows), parsed.error().message));
+			}
+			table = std::move(parsed).value();
+			rows = table->rows;
+		}
 		const auto old_game = read(files.old_exe, files.old_library, files.platform);
 		if (const auto* line = std::get_if<std::string>(&old_game)) {
 			return unread(*line);
@@ -85,6 +113,15 @@ namespace inspect
 		auto result = files.sites ? port_listed(old_port, new_port, listed) : port(old_port, new_port, rows);
 		result.from_platform_rule = from.file.platform_rule;
 		result.platform_rule = to.file.platform_rule;
+		if (table && result.row) {
+			const auto written = write_row(*table, *files.write_rows, *result.row);
+			if (!written) {
+				return unread(
+				    fmt::format("vantrel-inspect: {}: {}", report_path(*files.write_rows), written.error().message));
+			}
+			result.verdict = found_row_verdict(result, written->text);
+			result.written = *written;
+		}
 		return result;
 	}
 }

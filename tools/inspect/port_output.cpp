@@ -1,6 +1,7 @@
 #include "tools/inspect/port_output.h"
 
 #include "tools/inspect/game_file.h"
+#include "tools/inspect/rows_file.h"
 #include "tools/inspect/shown_text.h"
 
 #include <fmt/format.h>
@@ -79,6 +80,9 @@ namespace inspect
 			}
 			if (port.row) {
 				found["row"] = row_code(*port.row);
+			}
+			if (port.written) {
+				found["rows_change"] = change_name(port.written->kind);
 			}
 		}
 		json["verdict"] = { { "exit_code", port.exit_code }, { "text", shown(port.verdict) } };
