@@ -275,24 +275,6 @@ namespace inspect
 			}
 		}
 
-		std::string row_list(std::span<const CallSiteRow> rows)
-		{
-			std::vector<std::string> names;
-			for (const auto& row : rows) {
-				names.push_back(row_name(row.game, row.platform));
-			}
-			return fmt::format("{}", fmt::join(names, ", "));
-		}
-	}
-
-	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform)
-	{
-		return fmt::format(
-		    "{} ({})", game.string("."), platform ? REL::database::platform_name(*platform) : "both platforms");
-	}
-
-	namespace
-	{
 		// Each site found again; the count of those with no new offset.
 		std::size_t port_sites(
 		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
@@ -316,6 +298,21 @@ namespace inspect
 			}
 			return missing;
 		}
+
+		std::string row_list(std::span<const CallSiteRow> rows)
+		{
+			std::vector<std::string> names;
+			for (const auto& row : rows) {
+				names.push_back(row_name(row.game, row.platform));
+			}
+			return fmt::format("{}", fmt::join(names, ", "));
+		}
+	}
+
+	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform)
+	{
+		return fmt::format(
+		    "{} ({})", game.string("."), platform ? REL::database::platform_name(*platform) : "both platforms");
 	}
 
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
