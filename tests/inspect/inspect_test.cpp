@@ -23,6 +23,7 @@ namespace
 	    "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
 	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE | --write-rows FILE]\n"
 	    "                       OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	    "       vantrel-inspect --disasm [--platform steam|store] GAME.exe ID|0xRVA [LIBRARY.bin]\n"
 	    "       vantrel-inspect --version | --help\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
@@ -537,7 +538,7 @@ namespace
 		    0,
 		    { "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]",
 		        "       vantrel-inspect --version | --help", "GAME.exe [LIBRARY.bin]: ", "--port: ", "--json: ",
-		        "--write-rows FILE: ", "--platform: ", "--version: " },
+		        "--write-rows FILE: ", "--disasm: ", "--platform: ", "--version: " },
 		    "--version: Vantrel's version and the game version it is made for.", "" },
 		{ "platform_of_no_store",
 		    [](const fs::path&) {
@@ -573,6 +574,21 @@ namespace
 		    [](const fs::path&) {
 		        return std::vector<std::string> { "--port", "--write-rows", "rows.h", "--sites", "s", "a", "b", "c",
 			        "d" };
+		    },
+		    2, {}, "", kUsage },
+		{ "disasm_without_its_function",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--disasm", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "disasm_in_json",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--disasm", "--json", "a", "139670" };
+		    },
+		    2, {}, "", kUsage },
+		{ "disasm_and_port",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "--disasm", "a", "b", "c", "d" };
 		    },
 		    2, {}, "", kUsage },
 		{ "sites_twice",

@@ -75,28 +75,37 @@ namespace
 		*os << c.name;
 	}
 
-	// {offset N} is site N's offset in the new game; {site N}, {block N}, {table N} and {fn N} are the RVAs
-	// there of its call, its block, the jump table before it and its function, or in the old game after
-	// "old ", each with +K or -K added where given.
+	// {offset N} is site N's offset in the new game; {site N}, {block N}, {table N}, {fn N}, {end N} and
+	// {callee N} are the RVAs there of its call, its block, the jump table before it, its function, its
+	// first part's end and its callee, or in the old game after "old ", each with +K or -K added where
+	// given; {helper} is the RVA of the function each function calls first.
 	std::string expand(const std::string& text, const Games& games)
 	{
-		static const std::regex kToken { R"(\{(old )?(offset|site|block|table|fn) ([1-7])([+-][0-9]+)?\})" };
+		static const std::regex kToken {
+			R"(\{(old )?(offset|site|block|table|fn|end|callee) ([1-7])([+-][0-9]+)?\}|\{helper\})"
+		};
 		std::string out;
 		auto from = text.cbegin();
 		for (std::sregex_iterator token { text.begin(), text.end(), kToken }, end; token != end; ++token) {
 			const auto& match = *token;
 			out.append(from, match[0].first);
+			from = match[0].second;
+			if (match[0] == "{helper}") {
+				out += fmt::format("0x{:08X}", port_games::kHelperRva);
+				continue;
+			}
 			const auto& built = match[1].matched ? games.old_game : games.new_game;
 			const auto i = static_cast<std::size_t>(std::stoi(match[3]) - 1);
 			const auto what = match[2].str();
-			auto value = what == "offset"  ? built.site_rva[i] - built.function_rva[i]
-			             : what == "site"  ? built.site_rva[i]
-			             : what == "block" ? built.block_rva[i]
-			             : what == "table" ? built.table_rva[i]
-			                               : built.function_rva[i];
+			auto value = what == "offset"   ? built.site_rva[i] - built.function_rva[i]
+			             : what == "site"   ? built.site_rva[i]
+			             : what == "block"  ? built.block_rva[i]
+			             : what == "table"  ? built.table_rva[i]
+			             : what == "end"    ? built.function_end[i]
+			             : what == "callee" ? built.callee_rva[i]
+			                                : built.function_rva[i];
 			value += match[4].matched ? static_cast<std::uint32_t>(std::stoi(match[4])) : 0;
 			out += what == "offset" ? std::to_string(value) : fmt::format("0x{:08X}", value);
-			from = match[0].second;
 		}
 		return out.append(from, text.cend());
 	}
@@ -185,13 +194,20 @@ namespace
 			        design->sites[2].after = 1;
 		        }
 		    },
-		    no_change, 0, { "site 3  139689+679 -> 139689+700  (callee 900003, by order, call 2 of 3)" }, kAllFound },
+		    no_change, 0,
+		    { "site 3  139689+679 -> 139689+700  (callee 900003, by order, call 2 of 3)",
+		        "  in the new game, function 139689 at rva {fn 3}, parts rva {fn 3} to {end 3}",
+		        "    call at rva {site 3} to rva {callee 3} (id 900003), the callee" },
+		    kAllFound },
 		{ "count_changed", [](Design&, Design& n) { n.sites[3].after = 1; }, no_change, 1,
 		    { "site 4  139722+35: no new offset: the calls to callee 900004 went from 1 to 2",
 		        "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)" },
 		    kOneMissing },
 		{ "no_call_left", [](Design&, Design& n) { n.sites[4].call = false; }, no_change, 1,
-		    { "site 5  134324+569: no new offset: no call to callee 900005 is left" }, kOneMissing },
+		    { "site 5  134324+569: no new offset: no call to callee 900005 is left",
+		        "  in the new game, function 134324 at rva {fn 5}, parts rva {fn 5} to {end 5}",
+		        "    call at rva {fn 5} to rva {helper} (id 900000)" },
+		    kOneMissing },
 		{ "id_gone", no_layout, [](Games& g) { erase_id(g.new_game, 134326); }, 1,
 		    { "site 6  134326+331: no new offset: id 134326 is gone from the new library" }, kOneMissing },
 		{ "callee_id_gone", no_layout, [](Games& g) { erase_id(g.new_game, port_games::callee_id(1)); }, 1,
@@ -327,7 +343,8 @@ namespace
 		{ "call_only_a_straight_sweep_reaches", [](Design&, Design& n) { n.sites[6].unreached_call = true; }, no_change,
 		    1,
 		    { "site 7  211739+370: no new offset: a call to callee 900007 at rva {site 7+6} is reached only by a "
-		      "straight sweep" },
+		      "straight sweep",
+		        "    call at rva {site 7+6} to rva {callee 7} (id 900007), the callee, read only by a straight sweep" },
 		    kOneMissing },
 		{ "old_call_only_a_straight_sweep_reaches", [](Design& o, Design&) { o.sites[6].unreached_call = true; },
 		    no_change, 1,
@@ -430,9 +447,23 @@ namespace
 			EXPECT_NE(std::ranges::find(lines, line), lines.end()) << "no line: " << line << "\n" << run.out;
 		}
 		EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << run.out;
-		// A line per game and per site, the row only when all are found, and the verdict.
-		const auto sites = c.last.starts_with("no row for 1.10.32.0") ? 0u : 7u;
-		EXPECT_EQ(lines.size(), 2u + sites + (c.exit_code == 0 ? 1u : 0u) + 1u) << run.out;
+		// A line per game and per site, below a site with no offset or one by order the lines of its
+		// new function, the row only when all are found, and the verdict.
+		std::size_t site_lines = 0;
+		std::size_t listed = 0;
+		bool by_hand = false;
+		for (const auto& line : lines) {
+			if (line.starts_with("site ")) {
+				++site_lines;
+				by_hand = line.find(": no new offset: ") != std::string::npos ||
+				          line.find(", by order, ") != std::string::npos;
+			} else if (line.starts_with("  ")) {
+				EXPECT_TRUE(by_hand) << line << "\n" << run.out;
+				++listed;
+			}
+		}
+		EXPECT_EQ(site_lines, c.last.starts_with("no row for 1.10.32.0") ? 0u : 7u) << run.out;
+		EXPECT_EQ(lines.size() - site_lines - listed, 2u + (c.exit_code == 0 ? 1u : 0u) + 1u) << run.out;
 	}
 
 	INSTANTIATE_TEST_SUITE_P(Layouts, PortCases, testing::ValuesIn(kCases),
@@ -545,6 +576,29 @@ namespace
 		}
 	}
 
+	struct Listed
+	{
+		std::uint32_t rva;
+		std::uint32_t target;
+		std::uint64_t id;
+		bool to_callee;
+	};
+
+	constexpr auto kHelperRva = port_games::kHelperRva;
+	const auto kHelperId = port_games::callee_id(0);
+
+	// The new function of site I (from 0) in one part, with these calls that its paths reach.
+	std::string new_function_json(const Built& game, std::size_t i, const std::vector<Listed>& calls)
+	{
+		std::vector<std::string> each;
+		for (const auto& call : calls) {
+			each.push_back(fmt::format(R"({{"rva":{},"target":{},"ids":[{}],"to_callee":{},"reached":true}})", call.rva,
+			    call.target, call.id, call.to_callee));
+		}
+		return fmt::format(R"("new_function":{{"start":{},"parts":[{{"begin":{},"end":{}}}],"calls":[{}]}})",
+		    game.function_rva[i], game.function_rva[i], game.function_end[i], fmt::join(each, ","));
+	}
+
 	TEST(PortJson, SitesFoundByOrderAndWithAReason)
 	{
 		auto old_design = port_games::made_for();
@@ -557,6 +611,8 @@ namespace
 		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 		auto arguments = place(folder, games, library(games.old_game, old_design), library(games.new_game, new_design));
 		arguments.insert(arguments.begin() + 1, "--json");
+		const auto fn = games.new_game.function_rva[2];
+		const auto callee = games.new_game.callee_rva[2];
 		const auto run = run_tool(folder, arguments);
 		EXPECT_EQ(run.exit_code, 1);
 		EXPECT_EQ(run.err, "");
@@ -566,13 +622,17 @@ namespace
 		    R"("platform_rule":"steam_api64.dll next to the game","sites":[)"
 		    R"({"site":1,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
 		    R"({"site":2,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
-		    R"({"site":3,"id":139689,"old_offset":679,"offset":700,"callee":900003,"call":[3,3],"by_order":true},)"
-		    R"({"site":4,"id":139722,"old_offset":35,"offset":63,"callee":900004,"call":[1,1],"by_order":false},)"
-		    R"({"site":5,"id":134324,"old_offset":569,"offset":604,"callee":900005,"call":[1,1],"by_order":false},)"
-		    R"({"site":6,"id":134326,"old_offset":331,"callee":900006,"reason":"id 134326 is gone from the new library"},)"
-		    R"({"site":7,"id":211739,"old_offset":370,"offset":419,"callee":900007,"call":[1,1],"by_order":false}]},)"
-		    R"("verdict":{"exit_code":1,"text":"no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset"}})"
-		    "\n");
+		    R"({"site":3,"id":139689,"old_offset":679,"offset":700,"callee":900003,"call":[3,3],"by_order":true,)" +
+		        new_function_json(games.new_game, 2,
+		            { { fn, kHelperRva, kHelperId, false }, { fn + 5, callee, 900003, true },
+		                { fn + 10, callee, 900003, true }, { games.new_game.site_rva[2], callee, 900003, true } }) +
+		        R"(},)"
+		        R"({"site":4,"id":139722,"old_offset":35,"offset":63,"callee":900004,"call":[1,1],"by_order":false},)"
+		        R"({"site":5,"id":134324,"old_offset":569,"offset":604,"callee":900005,"call":[1,1],"by_order":false},)"
+		        R"({"site":6,"id":134326,"old_offset":331,"callee":900006,"reason":"id 134326 is gone from the new library"},)"
+		        R"({"site":7,"id":211739,"old_offset":370,"offset":419,"callee":900007,"call":[1,1],"by_order":false}]},)"
+		        R"("verdict":{"exit_code":1,"text":"no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset"}})"
+		        "\n");
 	}
 
 	TEST(PortJson, TheRowOnlyWhenEverySiteIsFound)
@@ -605,12 +665,17 @@ namespace
 		const auto text = run_tool(folder, listed);
 		EXPECT_EQ(text.exit_code, 1);
 		EXPECT_EQ(text.err, "");
-		EXPECT_EQ(text.out, "old game: 1.10.32.0, platform: Steam (steam_api64.dll next to the game)\n"
-		                    "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)\n"
-		                    "site 1  139670+812 -> 139670+826  (callee 900002, call 1 of 1)\n"
-		                    "site 2  130787+130 -> 130787+137  (callee 900001, call 1 of 1)\n"
-		                    "site 3  130787+131: no new offset: the old site is not on an instruction boundary\n"
-		                    "1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in 1.10.99.0 (Steam)\n");
+		EXPECT_EQ(
+		    text.out, "old game: 1.10.32.0, platform: Steam (steam_api64.dll next to the game)\n"
+		              "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)\n"
+		              "site 1  139670+812 -> 139670+826  (callee 900002, call 1 of 1)\n"
+		              "site 2  130787+130 -> 130787+137  (callee 900001, call 1 of 1)\n"
+		              "site 3  130787+131: no new offset: the old site is not on an instruction boundary\n" +
+		                  expand("  in the new game, function 130787 at rva {fn 1}, parts rva {fn 1} to {end 1}\n"
+		                         "    call at rva {fn 1} to rva {helper} (id 900000)\n"
+		                         "    call at rva {site 1} to rva {callee 1} (id 900001)\n",
+		                      games) +
+		                  "1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in 1.10.99.0 (Steam)\n");
 
 		auto with_json = listed;
 		with_json.insert(with_json.begin() + 1, "--json");
@@ -622,10 +687,14 @@ namespace
 		    R"("platform_rule":"steam_api64.dll next to the game","sites":[)"
 		    R"({"site":1,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
 		    R"({"site":2,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
-		    R"({"site":3,"id":130787,"old_offset":131,"reason":"the old site is not on an instruction boundary"}]},)"
-		    R"("verdict":{"exit_code":1,"text":"1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in )"
-		    R"j(1.10.99.0 (Steam)"}})j"
-		    "\n");
+		    R"({"site":3,"id":130787,"old_offset":131,"reason":"the old site is not on an instruction boundary",)" +
+		        new_function_json(games.new_game, 0,
+		            { { games.new_game.function_rva[0], kHelperRva, kHelperId, false },
+		                { games.new_game.site_rva[0], games.new_game.callee_rva[0], 900001, false } }) +
+		        R"(}]},)"
+		        R"("verdict":{"exit_code":1,"text":"1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in )"
+		        R"j(1.10.99.0 (Steam)"}})j"
+		        "\n");
 
 		const auto found = run_tool(folder, with_sites(arguments, folder, "211739+370\n"));
 		EXPECT_EQ(found.exit_code, 0);
@@ -733,7 +802,7 @@ namespace
 			{ "made_for_row_not_first",
 			    "inline constexpr CallSiteRow kCallSites[] = {\n" + table_row(kBoth, kFound) + "};\n", true, 2, "",
 			    kNotTheTable + "its first row is not the made-for row, { { VANTREL_GAME_VERSION_PARTS }, "
-			                   "std::nullopt, … }" },
+			                   "std::nullopt, ... }" },
 			{ "comment_among_the_rows", shipped_with("\t// by hand\n" + table_row(kStore, kOther)), true, 2, "",
 			    kNotTheTable + "line " + std::to_string(kEndLine) + " holds '/', which no row holds" },
 			{ "six_sites",
@@ -785,6 +854,149 @@ namespace
 				EXPECT_EQ(json.exit_code, 0);
 				EXPECT_NE(json.out.find(R"("rows_change":"unchanged")"), std::string::npos) << json.out;
 			}
+		}
+	}
+
+	// Site 2's function with a jump table in its first part, and its call in a chained part after
+	// data that no path reaches.
+	Games disasm_games()
+	{
+		auto design = port_games::moved();
+		design.sites[1] = { .offset = 24,
+			.cold_parts = 1,
+			.way = port_games::Way::table_relative_table,
+			.data = port_games::Data::fake_call };
+		return { port_games::build(port_games::made_for()), port_games::build(design) };
+	}
+
+	std::vector<std::string> place_disasm(const fs::path& folder, const Games& games)
+	{
+		return place(folder, games, library(games.old_game, port_games::made_for()),
+		    library(games.new_game, port_games::moved()));
+	}
+
+	TEST(PortDisasm, TheFunctionsPartsAsThePorterReadsThem)
+	{
+		const auto games = disasm_games();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto ported = place_disasm(folder, games);
+		const auto game = ported[3];
+		const auto given = ported[4];
+		const auto plugin_library = folder / "new/Data/SFSE/Plugins/versionlib-1-10-99-0.bin";
+		// The instructions, the table and the data, as the porter's paths lay them out.
+		const std::vector<std::string> listing = {
+			"part rva {fn 2} to {end 2}, where the function starts",
+			"  {fn 2}  E8 6B 0D 00 00                call {helper}{note 900000}",
+			"  {table 2-2}  FF E0                         jmp rax  ; reads the jump table at rva {table 2}",
+			"  {table 2}  jump table, read by the jump at rva {table 2-2}: 3 entries to {table 2+12}, {table 2+13}, "
+			"{block 2}",
+			"part rva {site 2-24} to {site 2+6}, chained to it",
+			"  {site 2-24}  90                            nop",
+			"              and 10 more nops, to rva {block 2}",
+			"  {site 2-8}  data, 8 bytes that no path reaches: 00 00 E8 A9 04 00 00 B8",
+			"              a straight sweep reads a call to rva {callee 2} at rva {site 2-6}",
+			"  {site 2}  E8 A3 04 00 00                call {callee 2}{note 900002}",
+			"  {site 2+5}  C3                            ret",
+		};
+		const auto expected = [&](bool ids) {
+			std::vector<std::string> lines;
+			for (const auto& line : listing) {
+				auto text = line;
+				for (auto at = text.find("{note "); at != std::string::npos; at = text.find("{note ")) {
+					const auto end = text.find('}', at);
+					text.replace(at, end + 1 - at, ids ? "  ; id " + text.substr(at + 6, end - at - 6) : "");
+				}
+				lines.push_back(expand(text, games));
+			}
+			return lines;
+		};
+		struct Case
+		{
+			std::string name;
+			std::vector<std::string> arguments;
+			std::string library_line;
+			bool ids;
+		};
+		const Case cases[] = {
+			{ "by_id_from_the_library_given", { "--disasm", game, "139670", given }, "library: " + given, true },
+			{ "by_rva_from_the_library_the_plugin_loads", { "--disasm", game, expand("{fn 2}", games) },
+			    "library: " + plugin_library.string(), true },
+			{ "by_rva_with_no_library", { "--disasm", game, expand("{fn 2}", games) },
+			    "library: none at " + plugin_library.string() + ", so no id is named", false },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			if (c.name == "by_rva_from_the_library_the_plugin_loads") {
+				fs::create_directories(plugin_library.parent_path());
+				fs::copy_file(given, plugin_library);
+			}
+			if (c.name == "by_rva_with_no_library") {
+				fs::remove(plugin_library);
+			}
+			const auto run = run_tool(folder, c.arguments);
+			EXPECT_EQ(run.exit_code, 0);
+			EXPECT_EQ(run.err, "");
+			auto wanted = std::vector<std::string> { "game: " + game + " (1.10.99.0)",
+				"  platform: Steam (steam_api64.dll next to the game)", c.library_line,
+				expand("function at rva {fn 2}", games) + (c.ids ? ", id 139670" : "") };
+			const auto lines = lines_of(run.out);
+			for (const auto& line : expected(c.ids)) {
+				wanted.push_back(line);
+			}
+			// The first lines whole, then each listed line in its order among the rest.
+			ASSERT_GE(lines.size(), wanted.size()) << run.out;
+			EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4), std::vector(wanted.begin(), wanted.begin() + 4));
+			auto at = lines.begin() + 4;
+			for (auto line = wanted.begin() + 4; line != wanted.end(); ++line) {
+				at = std::find(at, lines.end(), *line);
+				EXPECT_NE(at, lines.end()) << "no line, or not in its order: " << *line << "\n" << run.out;
+				if (at == lines.end()) {
+					break;
+				}
+			}
+			EXPECT_EQ(lines.back(), wanted.back()) << run.out;
+		}
+	}
+
+	TEST(PortDisasm, NoListingOrABadInput)
+	{
+		const auto games = disasm_games();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto ported = place_disasm(folder, games);
+		const auto game = ported[3];
+		const auto given = ported[4];
+		const auto plugin_library = folder / "new/Data/SFSE/Plugins/versionlib-1-10-99-0.bin";
+		struct Case
+		{
+			std::string name;
+			std::vector<std::string> arguments;
+			int exit_code;
+			std::string last;  // of the output
+			std::string err;
+		};
+		const Case cases[] = {
+			{ "no_unwind_entry", { "--disasm", game, expand("{helper}", games), given }, 1,
+			    expand(
+			        "no listing of the function: no unwind entry begins at the function's start (rva {helper})", games),
+			    "" },
+			{ "id_not_in_the_library", { "--disasm", game, "424242", given }, 2, "",
+			    "vantrel-inspect: " + given + ": has no id 424242\n" },
+			{ "id_without_a_library", { "--disasm", game, "139670" }, 2, "",
+			    "vantrel-inspect: " + plugin_library.string() +
+			        ": missing, and the function's id needs the address library\n" },
+			{ "neither_id_nor_rva", { "--disasm", game, "0x12G4", given }, 2, "",
+			    "vantrel-inspect: --disasm takes the function's id, or 0x and its rva, not '0x12G4'\n" },
+			{ "library_of_another_game", { "--disasm", game, "139670", ported[2] }, 2, "",
+			    "vantrel-inspect: " + ported[2] + ": is the address library of " VANTREL_GAME_VERSION_TEXT ", not of " +
+			        game + "'s 1.10.99.0\n" },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			const auto run = run_tool(folder, c.arguments);
+			EXPECT_EQ(run.exit_code, c.exit_code);
+			EXPECT_EQ(run.err, c.err);
+			const auto lines = lines_of(run.out);
+			EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << run.out;
 		}
 	}
 }

@@ -2,7 +2,7 @@
 # inspect_agrees.sh HOME BIN NATIVE WORK LIBRARY: the Windows inspector under Wine says
 # what the native one says about the stand-in game, with its address library,
 # with a broken site and without a version resource, and on --version, --help
-# and an unknown option, and refuses --port. Paths
+# and an unknown option, and refuses --port and --disasm. Paths
 # are compared with Wine's Z: drive mapped back, and the decode time is left
 # out. The README's sample output must be this run's. LIBRARY is the Steam file
 # name of the made-for game's address library. Without the native inspector
@@ -88,13 +88,18 @@ agree 0 --version
 agree 0 --help
 agree 2 --bogus Starfield.exe
 
-# The porter needs a decoder the Windows build lacks, so it is refused there in one line, not compared.
-port_exit=0
-"$scripts/wine-run.sh" "$home" vantrel-inspect.exe --port Starfield.exe a.bin Starfield.exe b.bin >port.out 2>port.err ||
-  port_exit=$?
-if [[ $port_exit != 2 || -s port.out ||
-  $(tr -d '\r' <port.err) != "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder" ]]; then
-  echo "--port in the Windows build: exit $port_exit, output: $(cat port.out port.err)"
-  failures=$((failures + 1))
-fi
+# The porter and the disassembly need a decoder the Windows build lacks, so each is refused there in
+# one line, not compared.
+refused() {
+  local mode=$1 exit=0
+  shift
+  "$scripts/wine-run.sh" "$home" vantrel-inspect.exe "$mode" "$@" >refused.out 2>refused.err || exit=$?
+  if [[ $exit != 2 || -s refused.out ||
+    $(tr -d '\r' <refused.err) != "vantrel-inspect: $mode is in the native build only, which has the x86-64 decoder" ]]; then
+    echo "$mode in the Windows build: exit $exit, output: $(cat refused.out refused.err)"
+    failures=$((failures + 1))
+  fi
+}
+refused --port Starfield.exe a.bin Starfield.exe b.bin
+refused --disasm Starfield.exe 139670
 exit $((failures > 0))

@@ -7,6 +7,9 @@
 // the call sites of OLD's row, or those FILE lists, found in NEW, and NEW's row
 // when they are a row's. Exit code 0: all found; 1: not all, or OLD has no row;
 // 2: an input could not be read, as above.
+// vantrel-inspect --disasm [--platform P] GAME.exe ID|0xRVA [LIBRARY.bin]: that
+// function's parts as the porter reads them. Exit code 0: listed; 1: its code
+// does not read along its paths, and the last line says why; 2: as above.
 // vantrel-inspect --version | --help: what it is, and how to run it. An unknown
 // option, or arguments of no mode, give the usage and exit code 2.
 #include "Plugin/src/plugin_info.h"
@@ -14,6 +17,7 @@
 #include "tools/inspect/output.h"
 #include "tools/inspect/shown_text.h"
 #ifndef _WIN32
+#include "tools/inspect/disassembly.h"
 #include "tools/inspect/port.h"
 #include "tools/inspect/port_output.h"
 #endif
@@ -33,6 +37,7 @@ namespace
 	    "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
 	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE | --write-rows FILE]\n"
 	    "                       OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	    "       vantrel-inspect --disasm [--platform steam|store] GAME.exe ID|0xRVA [LIBRARY.bin]\n"
 	    "       vantrel-inspect --version | --help\n";
 
 	constexpr std::string_view kHelp =
@@ -45,6 +50,10 @@ namespace
 	    "  above. Native build only: the Windows build has no x86-64 decoder.\n"
 	    "--write-rows FILE: takes OLD's row from kCallSites in FILE (Plugin/shared/call_sites.h), and\n"
 	    "  puts NEW's row there in place of the one for its version and platform, or beside it.\n"
+	    "--disasm: the function of that id or at that RVA as the porter reads it, part by part, in\n"
+	    "  Intel syntax, call targets named by their ids from LIBRARY or the one the plugin loads.\n"
+	    "  Exit 0: listed; 1: it cannot be read along its paths, and the last line says why; 2: as\n"
+	    "  above. Native build only, as --port.\n"
 	    "--json: one JSON document in place of the text.\n"
 	    "--platform: the game's platform (for --port, both games'), in place of the plugin's rule: Steam\n"
 	    "  when steam_api64.dll lies beside the game, else Microsoft Store.\n"
@@ -76,10 +85,17 @@ namespace
 		    [](Char a, char b) { return a == static_cast<Char>(b); });
 	}
 
+	enum class Mode
+	{
+		inspect,
+		port,
+		disasm,
+	};
+
 	struct Options
 	{
+		Mode mode = Mode::inspect;
 		bool json = false;
-		bool porting = false;
 		std::optional<REL::database::Platform> platform;
 		std::optional<std::filesystem::path> sites;
 		std::optional<std::filesystem::path> write_rows;
@@ -91,6 +107,12 @@ namespace
 	int port(const Options&)
 	{
 		print(stderr, "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder\n");
+		return 2;
+	}
+
+	int disasm(const Options&)
+	{
+		print(stderr, "vantrel-inspect: --disasm is in the native build only, which has the x86-64 decoder\n");
 		return 2;
 	}
 #else
@@ -106,6 +128,19 @@ namespace
 		}
 		return found.exit_code;
 	}
+
+	int disasm(const Options& options)
+	{
+		const auto& files = options.files;
+		const auto function = files[1].u8string();
+		const auto listing = inspect::disasm_files({ files[0], { function.begin(), function.end() },
+		    files.size() == 3 ? std::optional { files[2] } : std::nullopt, options.platform });
+		print(stdout, listing.text);
+		if (listing.exit_code == 2) {
+			print(stderr, listing.error + '\n');
+		}
+		return listing.exit_code;
+	}
 #endif
 
 	template <class Char>
@@ -117,8 +152,12 @@ namespace
 			const std::basic_string_view<Char> argument { argv[i] };
 			if (is(argument, "--json")) {
 				options.json = true;
-			} else if (is(argument, "--port")) {
-				options.porting = true;
+			} else if (is(argument, "--port") || is(argument, "--disasm")) {
+				const auto mode = is(argument, "--port") ? Mode::port : Mode::disasm;
+				if (options.mode != Mode::inspect && options.mode != mode) {
+					return usage_error();
+				}
+				options.mode = mode;
 			} else if (is(argument, "--sites")) {
 				if (i + 1 == argc || options.sites) {
 					return usage_error();
@@ -154,13 +193,19 @@ namespace
 				files.emplace_back(argument);
 			}
 		}
-		const bool no_mode = options.porting ? files.size() != 4 || (options.sites && options.write_rows)
-		                                     : files.empty() || files.size() > 2 || options.sites || options.write_rows;
-		if (no_mode) {
+		const bool listed = options.sites || options.write_rows;
+		const bool fits = options.mode == Mode::port ? files.size() == 4 && !(options.sites && options.write_rows)
+		                  : options.mode == Mode::disasm
+		                      ? files.size() >= 2 && files.size() <= 3 && !listed && !options.json
+		                      : !files.empty() && files.size() <= 2 && !listed;
+		if (!fits) {
 			return usage_error();
 		}
-		if (options.porting) {
+		if (options.mode == Mode::port) {
 			return port(options);
+		}
+		if (options.mode == Mode::disasm) {
+			return disasm(options);
 		}
 		const auto library = files.size() == 2 ? std::optional { files[1] } : std::nullopt;
 		const auto inspection = inspect::inspect(files[0], library, options.platform);

@@ -5,8 +5,11 @@
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
 #include "REL/version.h"
+#include "tools/inspect/game_file.h"
+#include "tools/inspect/library.h"
 #include "tools/inspect/pe_image.h"
 #include "tools/inspect/rows_file.h"
+#include "tools/inspect/unwind.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +30,23 @@ namespace inspect
 		std::span<const REL::database::id_offset_entry> table;
 	};
 
+	// A call in the new game's function, as a maintainer who finishes a site by hand looks at it.
+	struct ListedCall
+	{
+		std::uint64_t rva;
+		std::uint64_t target;
+		std::vector<std::uint64_t> target_ids;
+		bool to_callee = false;
+		bool reached = true;  // false: only a straight sweep of the parts reads it
+	};
+
+	struct NewFunction
+	{
+		std::uint64_t start;
+		std::vector<CodeRange> parts;   // none where its code does not read, as the reason says
+		std::vector<ListedCall> calls;  // every relative call in the parts, in address order
+	};
+
 	struct SitePort
 	{
 		int number = 0;
@@ -36,6 +56,8 @@ namespace inspect
 		int call = 0;
 		int calls = 0;
 		std::optional<std::string> reason;  // why there is no offset
+		// Where the site has no offset, or one by order alone, and the new game has its function.
+		std::optional<NewFunction> new_function;
 	};
 
 	struct Port
@@ -71,6 +93,13 @@ namespace inspect
 		std::optional<REL::database::Platform> platform;  // both games', in place of the rule
 		std::optional<std::filesystem::path> write_rows;  // the table that the new row is put in
 	};
+
+	// The porter's and the disassembly's inputs: a game, its platform given or
+	// by the rule, and its address library, which must be the game's version's.
+	// An Error's message is the one line that says which file does not read, and why.
+	Result<GameFile> read_tool_game(
+	    const std::filesystem::path& exe, const std::optional<REL::database::Platform>& platform);
+	Result<LibraryReading> read_tool_library(const std::filesystem::path& library, const GameFile& game);
 
 	// Reads the files first: a file that does not read gives exit code 2, no
 	// sites, and the verdict says which and why. With a table to write, the

@@ -5,6 +5,7 @@
 #include "tools/inspect/shown_text.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include <tuple>
@@ -23,6 +24,57 @@ namespace inspect
 			    *site.callee, site.calls > 1 ? "by order, " : "", site.call, site.calls);
 		}
 
+		std::string parts_text(const std::vector<CodeRange>& parts)
+		{
+			std::vector<std::string> each;
+			for (const auto& part : parts) {
+				each.push_back(fmt::format("0x{:08X} to 0x{:08X}", part.begin, part.end));
+			}
+			return fmt::format("{}", fmt::join(each, ", "));
+		}
+
+		std::string ids_text(const std::vector<std::uint64_t>& ids)
+		{
+			return ids.empty() ? "no id" : fmt::format("id {}", fmt::join(ids, " or "));
+		}
+
+		// What a maintainer needs to finish the site by hand: the new function and each call in it.
+		std::string function_lines(const SitePort& site)
+		{
+			if (!site.new_function) {
+				return {};
+			}
+			const auto& function = *site.new_function;
+			auto out = fmt::format("  in the new game, function {} at rva 0x{:08X}", site.old_site.id, function.start);
+			if (function.parts.empty()) {
+				return out + ": its code does not read\n";
+			}
+			out += fmt::format(", parts rva {}\n", parts_text(function.parts));
+			if (function.calls.empty()) {
+				return out + "    no call in its parts\n";
+			}
+			for (const auto& call : function.calls) {
+				out += fmt::format("    call at rva 0x{:08X} to rva 0x{:08X} ({}){}{}\n", call.rva, call.target,
+				    ids_text(call.target_ids), call.to_callee ? ", the callee" : "",
+				    call.reached ? "" : ", read only by a straight sweep");
+			}
+			return out;
+		}
+
+		nlohmann::ordered_json function_json(const NewFunction& function)
+		{
+			nlohmann::ordered_json json { { "start", function.start }, { "parts", nlohmann::ordered_json::array() },
+				{ "calls", nlohmann::ordered_json::array() } };
+			for (const auto& part : function.parts) {
+				json["parts"].push_back({ { "begin", part.begin }, { "end", part.end } });
+			}
+			for (const auto& call : function.calls) {
+				json["calls"].push_back({ { "rva", call.rva }, { "target", call.target }, { "ids", call.target_ids },
+				    { "to_callee", call.to_callee }, { "reached", call.reached } });
+			}
+			return json;
+		}
+
 		nlohmann::ordered_json site_json(const SitePort& site)
 		{
 			nlohmann::ordered_json json { { "site", site.number }, { "id", site.old_site.id },
@@ -38,6 +90,9 @@ namespace inspect
 				json["by_order"] = site.calls > 1;
 			} else {
 				json["reason"] = *site.reason;
+			}
+			if (site.new_function) {
+				json["new_function"] = function_json(*site.new_function);
 			}
 			return json;
 		}
@@ -55,7 +110,7 @@ namespace inspect
 			out += fmt::format("{} game: {}, {}\n", game, version.string("."), platform_line(platform, rule));
 		}
 		for (const auto& site : port.sites) {
-			out += site_line(site) + '\n';
+			out += site_line(site) + '\n' + function_lines(site);
 		}
 		if (port.row) {
 			out += row_code(*port.row) + '\n';

@@ -279,7 +279,7 @@ namespace inspect
 			const bool first = file.rows.empty();
 			if (first != by_macro || (first && row->platform)) {
 				return why(first ? "its first row is not the made-for row, { { VANTREL_GAME_VERSION_PARTS }, "
-				                   "std::nullopt, … }"
+				                   "std::nullopt, ... }"
 				                 : "a row after the first names VANTREL_GAME_VERSION_PARTS");
 			}
 			if (by_macro) {
