@@ -12,6 +12,7 @@ home=$(realpath -m "$1") bin=$2 native=$3 work=$4 library=$5
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 readme=$scripts/../README.md
 source "$(dirname "$0")/native_inspector.sh"
+source "$(dirname "$0")/readme_sample.sh"
 native_inspector "$native"
 native=$(realpath -m "$native")
 
@@ -46,23 +47,10 @@ agree() {
 }
 
 agree 0 Starfield.exe
-# The README's sample, line for line, with its game folder for this one, the
-# decode time left out and each "..." standing for the lines it elides.
-sample=$(sed -n '/^\$ vantrel-inspect Starfield.exe$/,/^```$/p' "$readme" | sed '1d;$d')
-if ! awk -v work="$work" '
-  function plain(line) { gsub(/decode in [0-9.]+ ms/, "decode in - ms", line); return line }
-  NR == FNR { gsub("/tmp/game", work); want[++wanted] = plain($0); next }
-  { got[++lines] = plain($0) }
-  END {
-    at = 0
-    for (i = 1; i <= wanted; i++) {
-      if (want[i] ~ /^ *\.\.\.$/) { skip = 1; continue }
-      while (++at <= lines && got[at] != want[i]) if (!skip) break
-      if (at > lines || got[at] != want[i]) { print "the README sample line is not printed here: " want[i]; exit 1 }
-      skip = 0
-    }
-    if (at != lines) { print "the inspector prints more than the README sample shows, from: " got[at + 1]; exit 1 }
-  }' <(printf '%s\n' "$sample") native.out; then
+# The README's sample, line for line, with its game folder for this one.
+readme_sample "$readme" 'On the stand-in game:$' >sample.txt
+replaced "$work" /tmp/game <native.out >run.txt
+if ! sample_is_output sample.txt run.txt; then
   echo "the README's sample of vantrel-inspect Starfield.exe is not what it prints on the stand-in (a change to the stand-in moves it; take the sample from this output):"
   cat native.out
   failures=$((failures + 1))
