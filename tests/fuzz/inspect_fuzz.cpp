@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
 	static const auto path = scratch_file("game.exe");
 	write(path, { reinterpret_cast<const char*>(data), size });
-	const auto inspection = inspect::inspect(path, library());
+	const auto inspection = inspect::inspect(path, library(), std::nullopt);
 	const auto& verdict = inspection.verdict;
 	require(verdict.line.find('\n') == std::string::npos);
 	require(inspection.game.read == (verdict.kind != inspect::Verdict::Kind::bad_input));

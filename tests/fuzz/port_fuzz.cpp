@@ -1,15 +1,20 @@
 // Fuzz target for the porter's readers of a new game: its exception directory,
 // unwind info, code, jump tables and imports, against the made-for game written
-// with unwind data; and, on the same bytes, its reader of listed sites.
+// with unwind data, and the disassembly of each site's new function; and, on the
+// same bytes, its readers of listed sites and of the table of rows.
 // Every site gets an offset or a reason, never both; an offset holds a plain
-// call to the callee's new address; both outputs are UTF-8 with no control
-// character but the line breaks of the text; a list is sites or a line's fault.
+// call to the callee's new address; the outputs are UTF-8 with no control
+// character but the line breaks of the text; a list is sites or a line's fault;
+// a table read is read again the same from the text written for it.
 #include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "support/utf8.h"
 #include "tests/support/port_games.h"
+#include "tools/inspect/disassembly.h"
+#include "tools/inspect/game_code.h"
 #include "tools/inspect/port.h"
 #include "tools/inspect/port_output.h"
+#include "tools/inspect/rows_file.h"
 #include "tools/inspect/site_list.h"
 
 #include <algorithm>
@@ -92,6 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	} else {
 		require(listed.error().message == "lists no call site" || listed.error().message.starts_with("line "));
 	}
+	if (auto table = inspect::parse_rows_file(input, { VANTREL_GAME_VERSION_PARTS })) {
+		const auto again = inspect::parse_rows_file(inspect::rows_file_text(*table), { VANTREL_GAME_VERSION_PARTS });
+		require(again && again->rows.size() == table->rows.size());
+		for (std::size_t i = 0; i < table->rows.size(); ++i) {
+			require(inspect::row_code(again->rows[i]) == inspect::row_code(table->rows[i]));
+		}
+	}
 	const auto& games = fixed();
 	const auto image = inspect::PeImage::parse(bytes_of(input));
 	if (!image) {
@@ -117,6 +129,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		std::memcpy(&displacement, call->data() + 1, sizeof displacement);
 		require(start + *site.offset + 5 + static_cast<std::int64_t>(displacement) ==
 		        *offset_of(games.new_table, *site.callee));
+	}
+	const inspect::GameCode code { *image, games.new_table };
+	const inspect::Names names = [&](std::uint64_t rva) { return code.named(rva); };
+	for (const auto& site : port.sites) {
+		if (!site.new_function || site.new_function->parts.empty()) {
+			continue;
+		}
+		const auto start = site.new_function->start;
+		const auto& function = code.code_of(start);
+		require(function.ok());
+		require(printable(inspect::disassembly(*image, *function, start, names)));
 	}
 	const auto json = inspect::port_json(port);
 	require(printable(inspect::port_text(port)) && printable(json));

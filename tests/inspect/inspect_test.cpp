@@ -20,13 +20,27 @@ namespace
 	const std::string kVantrel = "Vantrel " VANTREL_VERSION_TEXT;
 	const std::string kStops = kVantrel + " would end the game with: ";
 	const std::string kUsage =
-	    "usage: vantrel-inspect [--json] GAME.exe [LIBRARY.bin]\n"
-	    "       vantrel-inspect --port [--json] [--sites FILE] OLD.exe OLD.bin NEW.exe NEW.bin\n";
+	    "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
+	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE | --write-rows FILE]\n"
+	    "                       OLD.exe OLD.bin NEW.exe NEW.bin\n"
+	    "       vantrel-inspect --disasm [--platform steam|store] GAME.exe ID|0xRVA [LIBRARY.bin]\n"
+	    "       vantrel-inspect --version | --help\n";
 	constexpr auto kSteamName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
 	constexpr auto kStoreName = "Data/SFSE/Plugins/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin";
 	constexpr auto kGivenName = "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin";
+	constexpr auto kPlugins = "Data/SFSE/Plugins/";
+	const std::string kGivenInside =
+	    "  given, in the game's Data/SFSE/Plugins: judged as the plugin would judge it, name included";
 	constexpr bool kSteam = true;
 	constexpr bool kStore = false;
+
+	// The line on a library given from elsewhere, which names the one the plugin loads.
+	std::string given_outside(const std::string& load_name = kGivenName)
+	{
+		return "  given from outside the game's Data/SFSE/Plugins: judged by its contents; the plugin loads it there "
+		       "only as " +
+		       load_name;
+	}
 
 	std::string library_bytes(const Game& game, addrlib_writer::Header header = {})
 	{
@@ -158,24 +172,18 @@ namespace
 		    1, { "library: {dir}/" + std::string { kStoreName } },
 		    kStops + "Failed to find address library file: {dir}/" + kStoreName, "" },
 		{ "given_store_name_read_as_steam",
-		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(),
-		            "versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin", kSteam);
-		    },
+		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short(), kStoreName, kSteam); },
 		    1,
-		    { "  does not read; named as the plugin loads it, the plugin would report:",
-		        "    Failed to locate an appropriate address library with the path: "
-		        "{dir}/versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
+		    { kGivenInside, "  does not read; named as the plugin loads it, the plugin would report:",
+		        "    Failed to locate an appropriate address library with the path: {dir}/" +
+		            std::string { kStoreName },
 		        "    Current platform: Steam", "  why: the file is too short: it ends inside its records" },
 		    kVantrel +
 		        " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT " on Steam it loads only "
 		        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin",
 		    "" },
 		{ "given_steam_name_read_as_store",
-		    [](const fs::path& d) {
-		        return given(d, standin_like::game(), library_cut_short(),
-		            "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin", kStore);
-		    },
+		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short(), kSteamName, kStore); },
 		    1, { "    Current platform: Microsoft Store" },
 		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
 		               " on Microsoft Store it loads only "
@@ -188,9 +196,7 @@ namespace
 		        std::ranges::sort(game.entries, {}, &Entry::id);
 		        return given(d, game, library_bytes(game));
 		    },
-		    0,
-		    { "library: {dir}/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin",
-		        "  given: read as the plugin would read it on this platform", "ids in order" },
+		    0, { "library: {dir}/versionlib-" VANTREL_GAME_VERSION_DASHED ".bin", given_outside(), "ids in order" },
 		    kVantrel + " can patch all seven sites of this game", "" },
 		{ "no_library", [](const fs::path& d) { return install(d, standin_like::game(), "", "elsewhere.bin"); }, 1,
 		    { "library: {dir}/" + std::string { kSteamName },
@@ -314,7 +320,7 @@ namespace
 		        test_files::write_file(d / "Starfield.exe", pe_writer::file_bytes(standin_like::game().image));
 		        return std::vector { (d / "Starfield.exe").string(), (d / "none.bin").string() };
 		    },
-		    2, { "library: {dir}/none.bin" }, "  given: read as the plugin would read it on this platform",
+		    2, { "library: {dir}/none.bin" }, given_outside("versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin"),
 		    "vantrel-inspect: {dir}/none.bin: cannot be read\n" },
 		{ "library_ends_in_records",
 		    [](const fs::path& d) { return given(d, standin_like::game(), library_cut_short()); }, 1,
@@ -392,11 +398,34 @@ namespace
 		    kStops + "Patch site 130787+130 does not hold a relative call into the game's code (its call leads to rva "
 		             "0x70001045); the address library does not match this game.",
 		    "" },
-		{ "given_under_another_name",
+		{ "given_from_outside_under_another_name",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(), library_bytes(standin_like::game()), "library.bin");
 		    },
-		    1, { "  given: read as the plugin would read it on this platform", "relative call to rva 0x00001310" },
+		    0, { "library: {dir}/library.bin", given_outside() }, kVantrel + " can patch all seven sites of this game",
+		    "" },
+		{ "store_file_given_from_outside_for_a_steam_game",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()),
+		            "versionlib-" VANTREL_GAME_VERSION_DASHED "-1.bin", kSteam);
+		    },
+		    0, { given_outside() }, kVantrel + " can patch all seven sites of this game", "" },
+		{ "given_under_another_name",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()),
+		            std::string { kPlugins } + "library.bin");
+		    },
+		    1, { kGivenInside, "relative call to rva 0x00001310" },
+		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
+		               " on Steam it loads only "
+		               "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not library.bin",
+		    "" },
+		{ "given_in_the_plugins_folder_by_another_spelling",
+		    [](const fs::path& d) {
+		        return given(d, standin_like::game(), library_bytes(standin_like::game()),
+		            "data/Sfse/other/../PLUGINS/library.bin");
+		    },
+		    1, { kGivenInside },
 		    kVantrel + " would not load this library: for game version " VANTREL_GAME_VERSION_TEXT
 		               " on Steam it loads only "
 		               "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not library.bin",
@@ -427,6 +456,28 @@ namespace
 		    },
 		    0, { "  platform: Steam (steam_api64.dll next to the game)" },
 		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "store_given_for_a_steam_folder",
+		    [](const fs::path& d) {
+		        auto arguments =
+		            install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kSteam);
+		        arguments.insert(arguments.begin(), { "--platform", "store" });
+		        return arguments;
+		    },
+		    0,
+		    { "  platform: Microsoft Store (--platform store; steam_api64.dll next to the game)",
+		        "library: {dir}/" + std::string { kStoreName } },
+		    kVantrel + " can patch all seven sites of this game", "" },
+		{ "steam_given_for_a_store_folder",
+		    [](const fs::path& d) {
+		        auto arguments =
+		            install(d, standin_like::game(), library_bytes(standin_like::game()), kStoreName, kStore);
+		        arguments.insert(arguments.end(), { "--platform", "steam" });
+		        return arguments;
+		    },
+		    1,
+		    { "  platform: Steam (--platform steam; no steam_api64.dll next to the game)",
+		        "  missing: the plugin loads only this file for this game version on this platform" },
+		    kStops + "Failed to find address library file: {dir}/" + kSteamName, "" },
 		{ "steam_library_is_a_folder",
 		    [](const fs::path& d) {
 		        fs::create_directories(d / "steam_api64.dll");
@@ -450,8 +501,7 @@ namespace
 		        fs::create_directories(d / kGivenName);
 		        return std::vector { (d / "Starfield.exe").string(), (d / kGivenName).string() };
 		    },
-		    1, { "  given: read as the plugin would read it on this platform" },
-		    kStops + "failed to open address library file", "" },
+		    1, { given_outside() }, kStops + "failed to open address library file", "" },
 		{ "no_records",
 		    [](const fs::path& d) {
 		        return given(d, standin_like::game(), addrlib_writer::header_bytes({}, 0) + std::string(16, '\0'));
@@ -471,7 +521,38 @@ namespace
 		    2, {}, "", kUsage },
 		{ "unknown_option",
 		    [](const fs::path&) {
-		        return std::vector<std::string> { "--verbose", "a" };
+		        return std::vector<std::string> { "a", "--verbose" };
+		    },
+		    2, {}, "", "vantrel-inspect: unknown option '--verbose'\n" + kUsage },
+		{ "unknown_option_with_a_control_character",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "-\x1B[2J" };
+		    },
+		    2, {}, "", "vantrel-inspect: unknown option '-\\x1B[2J'\n" + kUsage },
+		{ "version", [](const fs::path&) { return std::vector<std::string> { "--version" }; }, 0, {},
+		    "vantrel-inspect from " + kVantrel + ", made for game version " VANTREL_GAME_VERSION_TEXT, "" },
+		{ "help_after_other_arguments",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--json", "a", "--help" };
+		    },
+		    0,
+		    { "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]",
+		        "       vantrel-inspect --version | --help", "GAME.exe [LIBRARY.bin]: ", "--port: ", "--json: ",
+		        "--write-rows FILE: ", "--disasm: ", "--platform: ", "--version: " },
+		    "--version: Vantrel's version and the game version it is made for.", "" },
+		{ "platform_of_no_store",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--platform", "Steam", "a" };
+		    },
+		    2, {}, "", "vantrel-inspect: --platform takes steam or store, not 'Steam'\n" + kUsage },
+		{ "platform_twice",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--platform", "steam", "--platform", "steam", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "platform_without_its_word",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "a", "--platform" };
 		    },
 		    2, {}, "", kUsage },
 		{ "sites_without_port",
@@ -482,6 +563,32 @@ namespace
 		{ "sites_without_its_file",
 		    [](const fs::path&) {
 		        return std::vector<std::string> { "--port", "a", "b", "c", "d", "--sites" };
+		    },
+		    2, {}, "", kUsage },
+		{ "write_rows_without_port",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--write-rows", "rows.h", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "write_rows_with_sites",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "--write-rows", "rows.h", "--sites", "s", "a", "b", "c",
+			        "d" };
+		    },
+		    2, {}, "", kUsage },
+		{ "disasm_without_its_function",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--disasm", "a" };
+		    },
+		    2, {}, "", kUsage },
+		{ "disasm_in_json",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--disasm", "--json", "a", "139670" };
+		    },
+		    2, {}, "", kUsage },
+		{ "disasm_and_port",
+		    [](const fs::path&) {
+		        return std::vector<std::string> { "--port", "--disasm", "a", "b", "c", "d" };
 		    },
 		    2, {}, "", kUsage },
 		{ "sites_twice",
@@ -527,20 +634,23 @@ namespace
 		EXPECT_EQ(run.err, "");
 		EXPECT_EQ(lines_of(run.out).size(), 1u) << run.out;
 		EXPECT_TRUE(run.out.starts_with("{\"game\":{\"path\":\"" + folder.string() + "/Starfield.exe\","));
-		for (const auto& part : {
-		         "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT "\",\"platform\":\"Steam\",",
-		         "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
-		         "\"segment\":\"text_exec\"}",
-		         "Plugins/"
-		         "versionlib-" VANTREL_GAME_VERSION_DASHED
-		         ".bin\",\"given\":false,\"found\":true,\"format\":2,\"version\":\"" VANTREL_GAME_VERSION_TEXT "\","
-		         "\"name\":\"vantrel test\","
-		         "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
-		         "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"
-		         "\"bytes\":\"E8 CB 02 00 00\",\"in_code\":true,\"relative_call\":true,\"target_rva\":4880}",
-		         "{\"number\":6,\"id\":134326,\"offset\":331,\"id_found\":true,\"rva\":4480,\"file_offset\":1408,"
-		         "\"bytes\":\"C3 DB 01 00 00\",\"in_code\":true,\"relative_call\":false,\"target_rva\":null}",
-		     }) {
+		for (const auto& part :
+		    {
+		        "\"product_version\":\"" VANTREL_GAME_VERSION_TEXT
+		        "\",\"platform\":\"Steam\",\"platform_rule\":\"steam_api64.dll next to the game\",",
+		        "{\"name\":\".text\",\"rva\":4096,\"virtual_size\":1024,\"file_offset\":1024,\"file_size\":1024,"
+		        "\"segment\":\"text_exec\"}",
+		        "Plugins/"
+		        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin\",\"given\":false,\"found\":true,\"in_plugins_folder\":"
+		        "true,\"load_name\":\"versionlib-" VANTREL_GAME_VERSION_DASHED
+		        ".bin\",\"format\":2,\"version\":\"" VANTREL_GAME_VERSION_TEXT "\","
+		        "\"name\":\"vantrel test\","
+		        "\"pointer_size\":8,\"count\":7,\"decodes\":true,\"report\":null,\"ids_in_order\":false,",
+		        "{\"number\":1,\"id\":130787,\"offset\":130,\"id_found\":true,\"rva\":4160,\"file_offset\":1088,"
+		        "\"bytes\":\"E8 CB 02 00 00\",\"in_code\":true,\"relative_call\":true,\"target_rva\":4880}",
+		        "{\"number\":6,\"id\":134326,\"offset\":331,\"id_found\":true,\"rva\":4480,\"file_offset\":1408,"
+		        "\"bytes\":\"C3 DB 01 00 00\",\"in_code\":true,\"relative_call\":false,\"target_rva\":null}",
+		    }) {
 			EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
 		}
 		EXPECT_TRUE(run.out.ends_with("\"verdict\":{\"exit_code\":1,\"text\":\"" + kStops +
@@ -628,7 +738,7 @@ namespace
 		const auto game = changed([](Game& g) { g.image.sections[1].name = ".\xFF\x1B[2J\n"; });
 		addrlib_writer::Header header;
 		header.name = "\xC3\xA4\xC2\x9B\xFE\x7F\r";
-		const auto files = given(folder, game, library_bytes(game, header), "lib\xFF\t.bin");
+		const auto files = given(folder, game, library_bytes(game, header), std::string { kPlugins } + "lib\xFF\t.bin");
 		struct Case
 		{
 			std::vector<std::string> arguments;
@@ -637,11 +747,12 @@ namespace
 		const Case cases[] = {
 			{ files,
 			    { "\n    .\\xFF\\x1B[2J\\x0A  rva 0x00002000", "name \"\xC3\xA4\\xC2\\x9B\\xFE\\x7F\\x0D\", pointer",
-			        "library: " + folder.string() + "/lib\\xFF\\x09.bin\n",
+			        "library: " + folder.string() + "/" + kPlugins + "lib\\xFF\\x09.bin\n",
 			        "versionlib-" VANTREL_GAME_VERSION_DASHED ".bin, not lib\\xFF\\x09.bin\n" } },
-			{ { "--json", files[0], files[1] }, { "{\"name\":\".\\\\xFF\\\\x1B[2J\\\\x0A\",\"rva\":8192,",
-			                                        "\"name\":\"\xC3\xA4\\\\xC2\\\\x9B\\\\xFE\\\\x7F\\\\x0D\",",
-			                                        "\"path\":\"" + folder.string() + "/lib\\\\xFF\\\\x09.bin\"," } },
+			{ { "--json", files[0], files[1] },
+			    { "{\"name\":\".\\\\xFF\\\\x1B[2J\\\\x0A\",\"rva\":8192,",
+			        "\"name\":\"\xC3\xA4\\\\xC2\\\\x9B\\\\xFE\\\\x7F\\\\x0D\",",
+			        "\"path\":\"" + folder.string() + "/" + kPlugins + "lib\\\\xFF\\\\x09.bin\"," } },
 		};
 		for (const auto& test : cases) {
 			SCOPED_TRACE(test.arguments.front());

@@ -1,4 +1,5 @@
 #include "Plugin/game_version.h"
+#include "Plugin/shared/call_sites.h"
 #include "tests/inspect/tool_run.h"
 #include "tests/support/port_games.h"
 #include "tests/support/test_files.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <functional>
 #include <regex>
@@ -27,6 +29,7 @@ namespace
 		Built old_game;
 		Built new_game;
 		bool new_on_steam = true;
+		std::vector<std::string> options {};  // after --port
 	};
 
 	std::string library(const Built& built, const Design& design)
@@ -50,8 +53,11 @@ namespace
 			test_files::write_file(new_dir / "steam_api64.dll", "MZ");
 		}
 		test_files::write_file(new_dir / "new.bin", new_library);
-		return { "--port", (old_dir / "Starfield.exe").string(), (old_dir / "old.bin").string(),
-			(new_dir / "Starfield.exe").string(), (new_dir / "new.bin").string() };
+		std::vector<std::string> arguments { "--port" };
+		arguments.insert(arguments.end(), games.options.begin(), games.options.end());
+		arguments.insert(arguments.end(), { (old_dir / "Starfield.exe").string(), (old_dir / "old.bin").string(),
+		                                      (new_dir / "Starfield.exe").string(), (new_dir / "new.bin").string() });
+		return arguments;
 	}
 
 	struct Case
@@ -69,28 +75,37 @@ namespace
 		*os << c.name;
 	}
 
-	// {offset N} is site N's offset in the new game; {site N}, {block N}, {table N} and {fn N} are the RVAs
-	// there of its call, its block, the jump table before it and its function, or in the old game after
-	// "old ", each with +K or -K added where given.
+	// {offset N} is site N's offset in the new game; {site N}, {block N}, {table N}, {fn N}, {end N} and
+	// {callee N} are the RVAs there of its call, its block, the jump table before it, its function, its
+	// first part's end and its callee, or in the old game after "old ", each with +K or -K added where
+	// given; {helper} is the RVA of the function each function calls first.
 	std::string expand(const std::string& text, const Games& games)
 	{
-		static const std::regex kToken { R"(\{(old )?(offset|site|block|table|fn) ([1-7])([+-][0-9]+)?\})" };
+		static const std::regex kToken {
+			R"(\{(old )?(offset|site|block|table|fn|end|callee) ([1-7])([+-][0-9]+)?\}|\{helper\})"
+		};
 		std::string out;
 		auto from = text.cbegin();
 		for (std::sregex_iterator token { text.begin(), text.end(), kToken }, end; token != end; ++token) {
 			const auto& match = *token;
 			out.append(from, match[0].first);
+			from = match[0].second;
+			if (match[0] == "{helper}") {
+				out += fmt::format("0x{:08X}", port_games::kHelperRva);
+				continue;
+			}
 			const auto& built = match[1].matched ? games.old_game : games.new_game;
 			const auto i = static_cast<std::size_t>(std::stoi(match[3]) - 1);
 			const auto what = match[2].str();
-			auto value = what == "offset"  ? built.site_rva[i] - built.function_rva[i]
-			             : what == "site"  ? built.site_rva[i]
-			             : what == "block" ? built.block_rva[i]
-			             : what == "table" ? built.table_rva[i]
-			                               : built.function_rva[i];
+			auto value = what == "offset"   ? built.site_rva[i] - built.function_rva[i]
+			             : what == "site"   ? built.site_rva[i]
+			             : what == "block"  ? built.block_rva[i]
+			             : what == "table"  ? built.table_rva[i]
+			             : what == "end"    ? built.function_end[i]
+			             : what == "callee" ? built.callee_rva[i]
+			                                : built.function_rva[i];
 			value += match[4].matched ? static_cast<std::uint32_t>(std::stoi(match[4])) : 0;
 			out += what == "offset" ? std::to_string(value) : fmt::format("0x{:08X}", value);
-			from = match[0].second;
 		}
 		return out.append(from, text.cend());
 	}
@@ -103,14 +118,34 @@ namespace
 		std::erase_if(built.game.entries, [&](const addrlib_writer::Entry& entry) { return entry.id == id; });
 	}
 
+	std::string row_name(const CallSiteRow& row)
+	{
+		return fmt::format("{}.{}.{}.{} ({})", row.game.major, row.game.minor, row.game.patch, row.game.build,
+		    row.platform ? REL::database::platform_name(*row.platform) : "both platforms");
+	}
+
+	// The rows Vantrel ships, whichever they are, as the porter lists them.
+	std::string shipped_rows()
+	{
+		std::vector<std::string> names;
+		for (const auto& row : kCallSites) {
+			names.push_back(row_name(row));
+		}
+		return fmt::format("{}", fmt::join(names, ", "));
+	}
+
 	const std::string kOneMissing = "no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset";
 	const std::string kAllFound =
 	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (both platforms) in 1.10.99.0 (Steam): add "
 	    "its row to kCallSites in Plugin/shared/call_sites.h";
 
+	const std::string kOldOnSteam =
+	    "old game: " VANTREL_GAME_VERSION_TEXT ", platform: Steam (steam_api64.dll next to the game)";
+	const std::string kNewOnSteam = "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)";
+
 	const Case kCases[] = {
 		{ "shifted_calls_and_moved_callees", no_layout, no_change, 0,
-		    { "site 1  130787+130 -> 130787+137  (callee 900001, call 1 of 1)",
+		    { kOldOnSteam, kNewOnSteam, "site 1  130787+130 -> 130787+137  (callee 900001, call 1 of 1)",
 		        "site 2  139670+812 -> 139670+826  (callee 900002, call 1 of 1)",
 		        "site 3  139689+679 -> 139689+700  (callee 900003, call 1 of 1)",
 		        "site 4  139722+35 -> 139722+63  (callee 900004, call 1 of 1)",
@@ -122,12 +157,36 @@ namespace
 		        "900006 }, { 211739, 419, 900007 } } } }," },
 		    kAllFound },
 		{ "to_microsoft_store", no_layout, [](Games& g) { g.new_on_steam = false; }, 0,
-		    { "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137, 900001 }, { 139670, "
-		      "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
-		      "373, 900006 }, { 211739, 419, 900007 } } } }," },
+		    { kOldOnSteam, "new game: 1.10.99.0, platform: Microsoft Store (no steam_api64.dll next to the game)",
+		        "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137, 900001 }, { 139670, "
+		        "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
+		        "373, 900006 }, { 211739, 419, 900007 } } } }," },
 		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
 		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
 		    "kCallSites in Plugin/shared/call_sites.h" },
+		{ "platform_given_over_the_files", no_layout,
+		    [](Games& g) {
+		        g.new_on_steam = false;
+		        g.options = { "--platform", "store" };
+		    },
+		    0,
+		    { "old game: " VANTREL_GAME_VERSION_TEXT
+		      ", platform: Microsoft Store (--platform store; steam_api64.dll next to the game)",
+		        "new game: 1.10.99.0, platform: Microsoft Store (--platform store; no steam_api64.dll next to the "
+		        "game)",
+		        "{ { 1, 10, 99, 0 }, REL::database::Platform::microsoft_store, { { { 130787, 137, 900001 }, { 139670, "
+		        "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
+		        "373, 900006 }, { 211739, 419, 900007 } } } }," },
+		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
+		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
+		    "kCallSites in Plugin/shared/call_sites.h" },
+		{ "steam_given_for_a_store_folder", no_layout,
+		    [](Games& g) {
+		        g.new_on_steam = false;
+		        g.options = { "--platform", "steam" };
+		    },
+		    0, { "new game: 1.10.99.0, platform: Steam (--platform steam; no steam_api64.dll next to the game)" },
+		    kAllFound },
 		{ "callee_called_several_times",
 		    [](Design& o, Design& n) {
 		        for (auto* design : { &o, &n }) {
@@ -135,13 +194,20 @@ namespace
 			        design->sites[2].after = 1;
 		        }
 		    },
-		    no_change, 0, { "site 3  139689+679 -> 139689+700  (callee 900003, by order, call 2 of 3)" }, kAllFound },
+		    no_change, 0,
+		    { "site 3  139689+679 -> 139689+700  (callee 900003, by order, call 2 of 3)",
+		        "  in the new game, function 139689 at rva {fn 3}, parts rva {fn 3} to {end 3}",
+		        "    call at rva {site 3} to rva {callee 3} (id 900003), the callee" },
+		    kAllFound },
 		{ "count_changed", [](Design&, Design& n) { n.sites[3].after = 1; }, no_change, 1,
 		    { "site 4  139722+35: no new offset: the calls to callee 900004 went from 1 to 2",
 		        "site 5  134324+569 -> 134324+604  (callee 900005, call 1 of 1)" },
 		    kOneMissing },
 		{ "no_call_left", [](Design&, Design& n) { n.sites[4].call = false; }, no_change, 1,
-		    { "site 5  134324+569: no new offset: no call to callee 900005 is left" }, kOneMissing },
+		    { "site 5  134324+569: no new offset: no call to callee 900005 is left",
+		        "  in the new game, function 134324 at rva {fn 5}, parts rva {fn 5} to {end 5}",
+		        "    call at rva {fn 5} to rva {helper} (id 900000)" },
+		    kOneMissing },
 		{ "id_gone", no_layout, [](Games& g) { erase_id(g.new_game, 134326); }, 1,
 		    { "site 6  134326+331: no new offset: id 134326 is gone from the new library" }, kOneMissing },
 		{ "callee_id_gone", no_layout, [](Games& g) { erase_id(g.new_game, port_games::callee_id(1)); }, 1,
@@ -277,7 +343,8 @@ namespace
 		{ "call_only_a_straight_sweep_reaches", [](Design&, Design& n) { n.sites[6].unreached_call = true; }, no_change,
 		    1,
 		    { "site 7  211739+370: no new offset: a call to callee 900007 at rva {site 7+6} is reached only by a "
-		      "straight sweep" },
+		      "straight sweep",
+		        "    call at rva {site 7+6} to rva {callee 7} (id 900007), the callee, read only by a straight sweep" },
 		    kOneMissing },
 		{ "old_call_only_a_straight_sweep_reaches", [](Design& o, Design&) { o.sites[6].unreached_call = true; },
 		    no_change, 1,
@@ -371,8 +438,7 @@ namespace
 		    [](Design& o, Design&) {
 		        o.version = { 1, 10, 32, 0 };
 		    },
-		    no_change, 1, {},
-		    "no row for 1.10.32.0 (Steam) in kCallSites; its rows: " VANTREL_GAME_VERSION_TEXT " (both platforms)" },
+		    no_change, 1, {}, "no row for 1.10.32.0 (Steam) in kCallSites; its rows: " + shipped_rows() },
 	};
 
 	class PortCases : public testing::TestWithParam<Case>
@@ -398,9 +464,23 @@ namespace
 			EXPECT_NE(std::ranges::find(lines, line), lines.end()) << "no line: " << line << "\n" << run.out;
 		}
 		EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << run.out;
-		// A line per site, the row only when all are found, and the verdict.
-		const auto sites = c.last.starts_with("no row for 1.10.32.0") ? 0u : 7u;
-		EXPECT_EQ(lines.size(), sites + (c.exit_code == 0 ? 1u : 0u) + 1u) << run.out;
+		// A line per game and per site, below a site with no offset or one by order the lines of its
+		// new function, the row only when all are found, and the verdict.
+		std::size_t site_lines = 0;
+		std::size_t listed = 0;
+		bool by_hand = false;
+		for (const auto& line : lines) {
+			if (line.starts_with("site ")) {
+				++site_lines;
+				by_hand = line.find(": no new offset: ") != std::string::npos ||
+				          line.find(", by order, ") != std::string::npos;
+			} else if (line.starts_with("  ")) {
+				EXPECT_TRUE(by_hand) << line << "\n" << run.out;
+				++listed;
+			}
+		}
+		EXPECT_EQ(site_lines, c.last.starts_with("no row for 1.10.32.0") ? 0u : 7u) << run.out;
+		EXPECT_EQ(lines.size() - site_lines - listed, 2u + (c.exit_code == 0 ? 1u : 0u) + 1u) << run.out;
 	}
 
 	INSTANTIATE_TEST_SUITE_P(Layouts, PortCases, testing::ValuesIn(kCases),
@@ -513,6 +593,29 @@ namespace
 		}
 	}
 
+	struct Listed
+	{
+		std::uint32_t rva;
+		std::uint32_t target;
+		std::uint64_t id;
+		bool to_callee;
+	};
+
+	constexpr auto kHelperRva = port_games::kHelperRva;
+	const auto kHelperId = port_games::callee_id(0);
+
+	// The new function of site I (from 0) in one part, with these calls that its paths reach.
+	std::string new_function_json(const Built& game, std::size_t i, const std::vector<Listed>& calls)
+	{
+		std::vector<std::string> each;
+		for (const auto& call : calls) {
+			each.push_back(fmt::format(R"({{"rva":{},"target":{},"ids":[{}],"to_callee":{},"reached":true}})", call.rva,
+			    call.target, call.id, call.to_callee));
+		}
+		return fmt::format(R"("new_function":{{"start":{},"parts":[{{"begin":{},"end":{}}}],"calls":[{}]}})",
+		    game.function_rva[i], game.function_rva[i], game.function_end[i], fmt::join(each, ","));
+	}
+
 	TEST(PortJson, SitesFoundByOrderAndWithAReason)
 	{
 		auto old_design = port_games::made_for();
@@ -525,20 +628,28 @@ namespace
 		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
 		auto arguments = place(folder, games, library(games.old_game, old_design), library(games.new_game, new_design));
 		arguments.insert(arguments.begin() + 1, "--json");
+		const auto fn = games.new_game.function_rva[2];
+		const auto callee = games.new_game.callee_rva[2];
 		const auto run = run_tool(folder, arguments);
 		EXPECT_EQ(run.exit_code, 1);
 		EXPECT_EQ(run.err, "");
 		EXPECT_EQ(run.out,
-		    R"({"port":{"from":")" VANTREL_GAME_VERSION_TEXT R"(","to":"1.10.99.0","platform":"Steam","sites":[)"
+		    R"({"port":{"from":")" VANTREL_GAME_VERSION_TEXT R"(","to":"1.10.99.0","platform":"Steam",)"
+		    R"("from_platform":"Steam","from_platform_rule":"steam_api64.dll next to the game",)"
+		    R"("platform_rule":"steam_api64.dll next to the game","sites":[)"
 		    R"({"site":1,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
 		    R"({"site":2,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
-		    R"({"site":3,"id":139689,"old_offset":679,"offset":700,"callee":900003,"call":[3,3],"by_order":true},)"
-		    R"({"site":4,"id":139722,"old_offset":35,"offset":63,"callee":900004,"call":[1,1],"by_order":false},)"
-		    R"({"site":5,"id":134324,"old_offset":569,"offset":604,"callee":900005,"call":[1,1],"by_order":false},)"
-		    R"({"site":6,"id":134326,"old_offset":331,"callee":900006,"reason":"id 134326 is gone from the new library"},)"
-		    R"({"site":7,"id":211739,"old_offset":370,"offset":419,"callee":900007,"call":[1,1],"by_order":false}]},)"
-		    R"("verdict":{"exit_code":1,"text":"no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset"}})"
-		    "\n");
+		    R"({"site":3,"id":139689,"old_offset":679,"offset":700,"callee":900003,"call":[3,3],"by_order":true,)" +
+		        new_function_json(games.new_game, 2,
+		            { { fn, kHelperRva, kHelperId, false }, { fn + 5, callee, 900003, true },
+		                { fn + 10, callee, 900003, true }, { games.new_game.site_rva[2], callee, 900003, true } }) +
+		        R"(},)"
+		        R"({"site":4,"id":139722,"old_offset":35,"offset":63,"callee":900004,"call":[1,1],"by_order":false},)"
+		        R"({"site":5,"id":134324,"old_offset":569,"offset":604,"callee":900005,"call":[1,1],"by_order":false},)"
+		        R"({"site":6,"id":134326,"old_offset":331,"callee":900006,"reason":"id 134326 is gone from the new library"},)"
+		        R"({"site":7,"id":211739,"old_offset":370,"offset":419,"callee":900007,"call":[1,1],"by_order":false}]},)"
+		        R"("verdict":{"exit_code":1,"text":"no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset"}})"
+		        "\n");
 	}
 
 	TEST(PortJson, TheRowOnlyWhenEverySiteIsFound)
@@ -550,9 +661,9 @@ namespace
 		const auto json = run_tool(folder, arguments);
 		EXPECT_EQ(json.exit_code, 0);
 		const auto lines = lines_of(text.out);
-		ASSERT_EQ(lines.size(), 9u) << text.out;
+		ASSERT_EQ(lines.size(), 11u) << text.out;
 		EXPECT_NE(
-		    json.out.find(R"(],"row":")" + lines[7] + R"("},"verdict":{"exit_code":0,"text":")" + lines[8] + "\"}}\n"),
+		    json.out.find(R"(],"row":")" + lines[9] + R"("},"verdict":{"exit_code":0,"text":")" + lines[10] + "\"}}\n"),
 		    std::string::npos)
 		    << json.out;
 	}
@@ -571,27 +682,338 @@ namespace
 		const auto text = run_tool(folder, listed);
 		EXPECT_EQ(text.exit_code, 1);
 		EXPECT_EQ(text.err, "");
-		EXPECT_EQ(text.out, "site 1  139670+812 -> 139670+826  (callee 900002, call 1 of 1)\n"
-		                    "site 2  130787+130 -> 130787+137  (callee 900001, call 1 of 1)\n"
-		                    "site 3  130787+131: no new offset: the old site is not on an instruction boundary\n"
-		                    "1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in 1.10.99.0 (Steam)\n");
+		EXPECT_EQ(
+		    text.out, "old game: 1.10.32.0, platform: Steam (steam_api64.dll next to the game)\n"
+		              "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)\n"
+		              "site 1  139670+812 -> 139670+826  (callee 900002, call 1 of 1)\n"
+		              "site 2  130787+130 -> 130787+137  (callee 900001, call 1 of 1)\n"
+		              "site 3  130787+131: no new offset: the old site is not on an instruction boundary\n" +
+		                  expand("  in the new game, function 130787 at rva {fn 1}, parts rva {fn 1} to {end 1}\n"
+		                         "    call at rva {fn 1} to rva {helper} (id 900000)\n"
+		                         "    call at rva {site 1} to rva {callee 1} (id 900001)\n",
+		                      games) +
+		                  "1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in 1.10.99.0 (Steam)\n");
 
 		auto with_json = listed;
 		with_json.insert(with_json.begin() + 1, "--json");
 		const auto json = run_tool(folder, with_json);
 		EXPECT_EQ(json.exit_code, 1);
 		EXPECT_EQ(json.out,
-		    R"({"port":{"from":"1.10.32.0","to":"1.10.99.0","platform":"Steam","sites":[)"
+		    R"({"port":{"from":"1.10.32.0","to":"1.10.99.0","platform":"Steam","from_platform":"Steam",)"
+		    R"("from_platform_rule":"steam_api64.dll next to the game",)"
+		    R"("platform_rule":"steam_api64.dll next to the game","sites":[)"
 		    R"({"site":1,"id":139670,"old_offset":812,"offset":826,"callee":900002,"call":[1,1],"by_order":false},)"
 		    R"({"site":2,"id":130787,"old_offset":130,"offset":137,"callee":900001,"call":[1,1],"by_order":false},)"
-		    R"({"site":3,"id":130787,"old_offset":131,"reason":"the old site is not on an instruction boundary"}]},)"
-		    R"("verdict":{"exit_code":1,"text":"1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in )"
-		    R"j(1.10.99.0 (Steam)"}})j"
-		    "\n");
+		    R"({"site":3,"id":130787,"old_offset":131,"reason":"the old site is not on an instruction boundary",)" +
+		        new_function_json(games.new_game, 0,
+		            { { games.new_game.function_rva[0], kHelperRva, kHelperId, false },
+		                { games.new_game.site_rva[0], games.new_game.callee_rva[0], 900001, false } }) +
+		        R"(}]},)"
+		        R"("verdict":{"exit_code":1,"text":"1 of the 3 listed sites of 1.10.32.0 (Steam) has no new offset in )"
+		        R"j(1.10.99.0 (Steam)"}})j"
+		        "\n");
 
 		const auto found = run_tool(folder, with_sites(arguments, folder, "211739+370\n"));
 		EXPECT_EQ(found.exit_code, 0);
-		EXPECT_EQ(found.out, "site 1  211739+370 -> 211739+419  (callee 900007, call 1 of 1)\n"
+		EXPECT_EQ(found.out, "old game: 1.10.32.0, platform: Steam (steam_api64.dll next to the game)\n"
+		                     "new game: 1.10.99.0, platform: Steam (steam_api64.dll next to the game)\n"
+		                     "site 1  211739+370 -> 211739+419  (callee 900007, call 1 of 1)\n"
 		                     "found all 1 listed sites of 1.10.32.0 (Steam) in 1.10.99.0 (Steam)\n");
+	}
+
+	// The new game's row as the table lays it out, for a platform's code and its sites' lines.
+	std::string table_row(const std::string& platform, const std::string& sites)
+	{
+		return "\t{ { 1, 10, 99, 0 }, " + platform + ",\n" + sites;
+	}
+
+	const std::string kSteam = "REL::database::Platform::steam";
+	const std::string kStore = "REL::database::Platform::microsoft_store";
+	const std::string kBoth = "std::nullopt";
+	// The sites the porter finds in the new game, and others.
+	const std::string kFound =
+	    "\t    { { { 130787, 137, 900001 }, { 139670, 826, 900002 }, { 139689, 700, 900003 }, "
+	    "{ 139722, 63, 900004 },\n"
+	    "\t        { 134324, 604, 900005 }, { 134326, 373, 900006 }, { 211739, 419, 900007 } } } },\n";
+	const std::string kOther =
+	    "\t    { { { 130787, 18446744073709551615, 900001 }, { 139670, 2, 900002 }, { 139689, 4294967296, 900003 },\n"
+	    "\t        { 139722, 4, 900004 }, { 134324, 5, 900005 }, { 134326, 68719476736, 900006 }, { 211739, 7, 900007 "
+	    "} "
+	    "} } },\n";
+
+	// Vantrel's own table, whatever rows it ships, with more rows at its end.
+	std::string shipped_with(const std::string& rows)
+	{
+		auto text = test_files::read_file(VANTREL_SOURCE_DIR "/Plugin/shared/call_sites.h");
+		const auto table = text.find("inline constexpr CallSiteRow kCallSites[] = {\n");
+		text.insert(text.find("\n};\n", table) + 1, rows);
+		return text;
+	}
+
+	std::size_t shipped_end(const std::string& text)
+	{
+		return text.find("\n};\n", text.find("kCallSites[] = {")) + 1;
+	}
+
+	// The number of the line at the offset, from 1.
+	int line_at(const std::string& text, std::size_t at)
+	{
+		return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+	}
+
+	// Where the shipped table begins, and the line that ends it, where rows added begin.
+	const std::string kShipped = shipped_with("");
+	const int kTableLine = line_at(kShipped, kShipped.find("inline constexpr CallSiteRow kCallSites[]"));
+	const int kEndLine = line_at(kShipped, shipped_end(kShipped));
+
+	struct RowsCase
+	{
+		std::string name;
+		std::string before;
+		bool new_on_steam;
+		int exit_code;
+		std::string after;  // empty: as before
+		std::string line;   // the verdict, or the error line; {file} is the table's path
+		std::array<std::int32_t, 4> new_version = port_games::moved().version;
+	};
+
+	const std::string kFromMadeFor =
+	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (both platforms) in 1.10.99.0 ";
+	const std::string kNotTheTable = "vantrel-inspect: {file}: does not hold kCallSites as the porter writes it: ";
+
+	TEST(PortWriteRows, TheNewRowPutInTheTableSoThatNoRowIsShadowed)
+	{
+		const RowsCase cases[] = {
+			{ "new_row", shipped_with(""), true, 0, shipped_with(table_row(kSteam, kFound)),
+			    kFromMadeFor + "(Steam): added its row to kCallSites in {file}" },
+			{ "row_replaced", shipped_with(table_row(kSteam, kOther)), true, 0, shipped_with(table_row(kSteam, kFound)),
+			    kFromMadeFor + "(Steam): replaced its row for 1.10.99.0 (Steam) in kCallSites in {file}" },
+			{ "other_platform_unlike", shipped_with(table_row(kStore, kOther)), true, 0,
+			    shipped_with(table_row(kSteam, kFound) + table_row(kStore, kOther)),
+			    kFromMadeFor + "(Steam): added its row to kCallSites in {file}, beside the row for 1.10.99.0 "
+			                   "(Microsoft Store)" },
+			{ "store_row_after_steam", shipped_with(table_row(kSteam, kOther)), false, 0,
+			    shipped_with(table_row(kSteam, kOther) + table_row(kStore, kFound)),
+			    kFromMadeFor + "(Microsoft Store): added its row to kCallSites in {file}, beside the row for "
+			                   "1.10.99.0 (Steam)" },
+			{ "other_platform_equal", shipped_with(table_row(kStore, kFound)), true, 0,
+			    shipped_with(table_row(kBoth, kFound)),
+			    kFromMadeFor + "(Steam): its row equals the row for 1.10.99.0 (Microsoft Store) in kCallSites in "
+			                   "{file}, so the two are one row for 1.10.99.0 (both platforms) now" },
+			{ "replaced_to_equal_the_other", shipped_with(table_row(kStore, kFound) + table_row(kSteam, kOther)), true,
+			    0, shipped_with(table_row(kBoth, kFound)),
+			    kFromMadeFor + "(Steam): its row equals the row for 1.10.99.0 (Microsoft Store) in kCallSites in "
+			                   "{file}, so the two are one row for 1.10.99.0 (both platforms) now" },
+			{ "both_platforms_row_split", shipped_with(table_row(kBoth, kOther)), true, 0,
+			    shipped_with(table_row(kSteam, kFound) + table_row(kStore, kOther)),
+			    kFromMadeFor + "(Steam): kCallSites in {file} had one row for 1.10.99.0 (both platforms): it is now "
+			                   "its row for 1.10.99.0 (Microsoft Store), as it was, and this row for 1.10.99.0 "
+			                   "(Steam)" },
+			{ "row_there_already", shipped_with(table_row(kBoth, kFound)), true, 0, "",
+			    kFromMadeFor + "(Steam): kCallSites in {file} has it already, in its row for 1.10.99.0 (both "
+			                   "platforms); nothing changed" },
+			{ "not_the_table", "int rows[] = {\n};\n", true, 2, "",
+			    kNotTheTable + "no line \"inline constexpr CallSiteRow kCallSites[] = {\"" },
+			{ "table_without_its_end", kShipped.substr(0, shipped_end(kShipped)), true, 2, "",
+			    kNotTheTable + "no line \"};\" after line " + std::to_string(kTableLine) + ", where the table begins" },
+			{ "made_for_row_not_first",
+			    "inline constexpr CallSiteRow kCallSites[] = {\n" + table_row(kBoth, kFound) + "};\n", true, 2, "",
+			    kNotTheTable + "its first row is not the made-for row, { { VANTREL_GAME_VERSION_PARTS }, "
+			                   "std::nullopt, ... }" },
+			{ "comment_among_the_rows", shipped_with("\t// by hand\n" + table_row(kStore, kOther)), true, 2, "",
+			    kNotTheTable + "line " + std::to_string(kEndLine) + " holds '/', which no row holds" },
+			{ "six_sites",
+			    shipped_with("\t{ { 1, 10, 99, 0 }, std::nullopt,\n\t    { { { 1, 1, 1 }, { 2, 2, 2 }, { 3, 3, 3 }, "
+			                 "{ 4, 4, 4 }, { 5, 5, 5 }, { 6, 6, 6 } } } },\n"),
+			    true, 2, "",
+			    kNotTheTable + "the row from line " + std::to_string(kEndLine) +
+			        " is not { { VERSION }, PLATFORM, { { seven { ID, OFFSET, CALLEE } } } }," },
+			{ "made_for_version", kShipped, true, 2, "",
+			    "vantrel-inspect: {file}: " VANTREL_GAME_VERSION_TEXT
+			    " is the made-for game version, whose row stays as it is: change it by hand",
+			    { VANTREL_GAME_VERSION_PARTS } },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			const auto folder = test_files::folder(VANTREL_SCRATCH_DIR) / c.name;
+			const auto file = folder / "rows" / "call_sites.h";
+			test_files::write_file(file, c.before);
+			fs::copy_file(VANTREL_SOURCE_DIR "/.clang-format", folder / "rows" / ".clang-format");
+			auto new_design = port_games::moved();
+			new_design.version = c.new_version;
+			Games games { port_games::build(port_games::made_for()), port_games::build(new_design), c.new_on_steam,
+				{ "--write-rows", file.string() } };
+			const auto arguments = place(
+			    folder, games, library(games.old_game, port_games::made_for()), library(games.new_game, new_design));
+			const auto run = run_tool(folder, arguments);
+			auto line = c.line;
+			line.replace(line.find("{file}"), 6, file.string());
+			EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+			const auto lines = lines_of(run.out);
+			if (c.exit_code == 2) {
+				EXPECT_EQ(run.out, "");
+				EXPECT_EQ(run.err, line + '\n');
+			} else {
+				EXPECT_EQ(run.err, "");
+				EXPECT_EQ(lines.empty() ? "" : lines.back(), line) << run.out;
+			}
+			EXPECT_EQ(test_files::read_file(file), c.after.empty() ? c.before : c.after);
+			// Nothing is left beside the table: it is written whole, through a file renamed over it.
+			EXPECT_EQ(std::distance(fs::directory_iterator { folder / "rows" }, fs::directory_iterator {}), 2);
+			if (c.exit_code == 0) {
+				const auto format = "clang-format --dry-run --Werror '" + file.string() + "' 2>'" +
+				                    (folder / "format.txt").string() + "'";
+				EXPECT_EQ(std::system(format.c_str()), 0) << test_files::read_file(folder / "format.txt");
+				// Once written, the row is there.
+				auto again = arguments;
+				again.insert(again.begin() + 1, "--json");
+				const auto json = run_tool(folder, again);
+				EXPECT_EQ(json.exit_code, 0);
+				EXPECT_NE(json.out.find(R"("rows_change":"unchanged")"), std::string::npos) << json.out;
+			}
+		}
+	}
+
+	// Site 2's function with a jump table in its first part, and its call in a chained part after
+	// data that no path reaches.
+	Games disasm_games()
+	{
+		auto design = port_games::moved();
+		design.sites[1] = { .offset = 24,
+			.cold_parts = 1,
+			.way = port_games::Way::table_relative_table,
+			.data = port_games::Data::fake_call };
+		return { port_games::build(port_games::made_for()), port_games::build(design) };
+	}
+
+	std::vector<std::string> place_disasm(const fs::path& folder, const Games& games)
+	{
+		return place(folder, games, library(games.old_game, port_games::made_for()),
+		    library(games.new_game, port_games::moved()));
+	}
+
+	TEST(PortDisasm, TheFunctionsPartsAsThePorterReadsThem)
+	{
+		const auto games = disasm_games();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto ported = place_disasm(folder, games);
+		const auto game = ported[3];
+		const auto given = ported[4];
+		const auto plugin_library = folder / "new/Data/SFSE/Plugins/versionlib-1-10-99-0.bin";
+		// The instructions, the table and the data, as the porter's paths lay them out.
+		const std::vector<std::string> listing = {
+			"part rva {fn 2} to {end 2}, where the function starts",
+			"  {fn 2}  E8 6B 0D 00 00                call {helper}{note 900000}",
+			"  {table 2-2}  FF E0                         jmp rax  ; reads the jump table at rva {table 2}",
+			"  {table 2}  jump table, read by the jump at rva {table 2-2}: 3 entries to {table 2+12}, {table 2+13}, "
+			"{block 2}",
+			"part rva {site 2-24} to {site 2+6}, chained to it",
+			"  {site 2-24}  90                            nop",
+			"              and 10 more nops, to rva {block 2}",
+			"  {site 2-8}  data, 8 bytes that no path reaches: 00 00 E8 A9 04 00 00 B8",
+			"              a straight sweep reads a call to rva {callee 2} at rva {site 2-6}",
+			"  {site 2}  E8 A3 04 00 00                call {callee 2}{note 900002}",
+			"  {site 2+5}  C3                            ret",
+		};
+		const auto expected = [&](bool ids) {
+			std::vector<std::string> lines;
+			for (const auto& line : listing) {
+				auto text = line;
+				for (auto at = text.find("{note "); at != std::string::npos; at = text.find("{note ")) {
+					const auto end = text.find('}', at);
+					text.replace(at, end + 1 - at, ids ? "  ; id " + text.substr(at + 6, end - at - 6) : "");
+				}
+				lines.push_back(expand(text, games));
+			}
+			return lines;
+		};
+		struct Case
+		{
+			std::string name;
+			std::vector<std::string> arguments;
+			std::string library_line;
+			bool ids;
+		};
+		const Case cases[] = {
+			{ "by_id_from_the_library_given", { "--disasm", game, "139670", given }, "library: " + given, true },
+			{ "by_rva_from_the_library_the_plugin_loads", { "--disasm", game, expand("{fn 2}", games) },
+			    "library: " + plugin_library.string(), true },
+			{ "by_rva_with_no_library", { "--disasm", game, expand("{fn 2}", games) },
+			    "library: none at " + plugin_library.string() + ", so no id is named", false },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			if (c.name == "by_rva_from_the_library_the_plugin_loads") {
+				fs::create_directories(plugin_library.parent_path());
+				fs::copy_file(given, plugin_library);
+			}
+			if (c.name == "by_rva_with_no_library") {
+				fs::remove(plugin_library);
+			}
+			const auto run = run_tool(folder, c.arguments);
+			EXPECT_EQ(run.exit_code, 0);
+			EXPECT_EQ(run.err, "");
+			auto wanted = std::vector<std::string> { "game: " + game + " (1.10.99.0)",
+				"  platform: Steam (steam_api64.dll next to the game)", c.library_line,
+				expand("function at rva {fn 2}", games) + (c.ids ? ", id 139670" : "") };
+			const auto lines = lines_of(run.out);
+			for (const auto& line : expected(c.ids)) {
+				wanted.push_back(line);
+			}
+			// The first lines whole, then each listed line in its order among the rest.
+			ASSERT_GE(lines.size(), wanted.size()) << run.out;
+			EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4), std::vector(wanted.begin(), wanted.begin() + 4));
+			auto at = lines.begin() + 4;
+			for (auto line = wanted.begin() + 4; line != wanted.end(); ++line) {
+				at = std::find(at, lines.end(), *line);
+				EXPECT_NE(at, lines.end()) << "no line, or not in its order: " << *line << "\n" << run.out;
+				if (at == lines.end()) {
+					break;
+				}
+			}
+			EXPECT_EQ(lines.back(), wanted.back()) << run.out;
+		}
+	}
+
+	TEST(PortDisasm, NoListingOrABadInput)
+	{
+		const auto games = disasm_games();
+		const auto folder = test_files::folder(VANTREL_SCRATCH_DIR);
+		const auto ported = place_disasm(folder, games);
+		const auto game = ported[3];
+		const auto given = ported[4];
+		const auto plugin_library = folder / "new/Data/SFSE/Plugins/versionlib-1-10-99-0.bin";
+		struct Case
+		{
+			std::string name;
+			std::vector<std::string> arguments;
+			int exit_code;
+			std::string last;  // of the output
+			std::string err;
+		};
+		const Case cases[] = {
+			{ "no_unwind_entry", { "--disasm", game, expand("{helper}", games), given }, 1,
+			    expand(
+			        "no listing of the function: no unwind entry begins at the function's start (rva {helper})", games),
+			    "" },
+			{ "id_not_in_the_library", { "--disasm", game, "424242", given }, 2, "",
+			    "vantrel-inspect: " + given + ": has no id 424242\n" },
+			{ "id_without_a_library", { "--disasm", game, "139670" }, 2, "",
+			    "vantrel-inspect: " + plugin_library.string() +
+			        ": missing, and the function's id needs the address library\n" },
+			{ "neither_id_nor_rva", { "--disasm", game, "0x12G4", given }, 2, "",
+			    "vantrel-inspect: --disasm takes the function's id, or 0x and its rva, not '0x12G4'\n" },
+			{ "library_of_another_game", { "--disasm", game, "139670", ported[2] }, 2, "",
+			    "vantrel-inspect: " + ported[2] + ": is the address library of " VANTREL_GAME_VERSION_TEXT ", not of " +
+			        game + "'s 1.10.99.0\n" },
+		};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.name);
+			const auto run = run_tool(folder, c.arguments);
+			EXPECT_EQ(run.exit_code, c.exit_code);
+			EXPECT_EQ(run.err, c.err);
+			const auto lines = lines_of(run.out);
+			EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << run.out;
+		}
 	}
 }

@@ -388,6 +388,7 @@ namespace port_games
 					code.ret();
 				}
 				hot_part[i] = static_cast<int>(parts.size());
+				built.function_end[i] = code.rva();
 				parts.push_back({ start, code.rva() });
 			}
 		};

@@ -79,9 +79,10 @@ namespace port_games
 	{
 		standin_like::Game game;
 		std::array<std::uint32_t, 7> function_rva;
-		std::array<std::uint32_t, 7> site_rva;   // where the site's call is, or would be
-		std::array<std::uint32_t, 7> block_rva;  // where the site's block begins
-		std::array<std::uint32_t, 7> table_rva;  // where the jump table on the way to it lies, if one does
+		std::array<std::uint32_t, 7> function_end;  // of its first part
+		std::array<std::uint32_t, 7> site_rva;      // where the site's call is, or would be
+		std::array<std::uint32_t, 7> block_rva;     // where the site's block begins
+		std::array<std::uint32_t, 7> table_rva;     // where the jump table on the way to it lies, if one does
 		std::array<std::uint32_t, 7> callee_rva;
 	};
 

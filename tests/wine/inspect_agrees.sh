@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # inspect_agrees.sh HOME BIN NATIVE WORK LIBRARY: the Windows inspector under Wine says
 # what the native one says about the stand-in game, with its address library,
-# with a broken site and without a version resource, and refuses --port. Paths
+# with a broken site and without a version resource, and on --version, --help
+# and an unknown option, and refuses --port and --disasm. Paths
 # are compared with Wine's Z: drive mapped back, and the decode time is left
 # out. The README's sample output must be this run's. LIBRARY is the Steam file
 # name of the made-for game's address library. Without the native inspector
@@ -11,6 +12,7 @@ home=$(realpath -m "$1") bin=$2 native=$3 work=$4 library=$5
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 readme=$scripts/../README.md
 source "$(dirname "$0")/native_inspector.sh"
+source "$(dirname "$0")/readme_sample.sh"
 native_inspector "$native"
 native=$(realpath -m "$native")
 
@@ -45,23 +47,10 @@ agree() {
 }
 
 agree 0 Starfield.exe
-# The README's sample, line for line, with its game folder for this one, the
-# decode time left out and each "..." standing for the lines it elides.
-sample=$(sed -n '/^\$ vantrel-inspect Starfield.exe$/,/^```$/p' "$readme" | sed '1d;$d')
-if ! awk -v work="$work" '
-  function plain(line) { gsub(/decode in [0-9.]+ ms/, "decode in - ms", line); return line }
-  NR == FNR { gsub("/tmp/game", work); want[++wanted] = plain($0); next }
-  { got[++lines] = plain($0) }
-  END {
-    at = 0
-    for (i = 1; i <= wanted; i++) {
-      if (want[i] ~ /^ *\.\.\.$/) { skip = 1; continue }
-      while (++at <= lines && got[at] != want[i]) if (!skip) break
-      if (at > lines || got[at] != want[i]) { print "the README sample line is not printed here: " want[i]; exit 1 }
-      skip = 0
-    }
-    if (at != lines) { print "the inspector prints more than the README sample shows, from: " got[at + 1]; exit 1 }
-  }' <(printf '%s\n' "$sample") native.out; then
+# The README's sample, line for line, with its game folder for this one.
+readme_sample "$readme" 'On the stand-in game:$' >sample.txt
+replaced "$work" /tmp/game <native.out >run.txt
+if ! sample_is_output sample.txt run.txt; then
   echo "the README's sample of vantrel-inspect Starfield.exe is not what it prints on the stand-in (a change to the stand-in moves it; take the sample from this output):"
   cat native.out
   failures=$((failures + 1))
@@ -79,14 +68,26 @@ grep -q 'would end the game with: Patch site 139689+679 does not hold a relative
   { echo "the broken site is not the verdict"; failures=$((failures + 1)); }
 
 agree 2 StarfieldNoVersion.exe
+# A copy outside the plugins' folder, judged by its contents under another name.
+cp "Data/SFSE/Plugins/$library" copy.bin
+agree 0 Starfield.exe copy.bin
+agree 1 --platform store Starfield.exe
+agree 0 --version
+agree 0 --help
+agree 2 --bogus Starfield.exe
 
-# The porter needs a decoder the Windows build lacks, so it is refused there in one line, not compared.
-port_exit=0
-"$scripts/wine-run.sh" "$home" vantrel-inspect.exe --port Starfield.exe a.bin Starfield.exe b.bin >port.out 2>port.err ||
-  port_exit=$?
-if [[ $port_exit != 2 || -s port.out ||
-  $(tr -d '\r' <port.err) != "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder" ]]; then
-  echo "--port in the Windows build: exit $port_exit, output: $(cat port.out port.err)"
-  failures=$((failures + 1))
-fi
+# The porter and the disassembly need a decoder the Windows build lacks, so each is refused there in
+# one line, not compared.
+refused() {
+  local mode=$1 exit=0
+  shift
+  "$scripts/wine-run.sh" "$home" vantrel-inspect.exe "$mode" "$@" >refused.out 2>refused.err || exit=$?
+  if [[ $exit != 2 || -s refused.out ||
+    $(tr -d '\r' <refused.err) != "vantrel-inspect: $mode is in the native build only, which has the x86-64 decoder" ]]; then
+    echo "$mode in the Windows build: exit $exit, output: $(cat refused.out refused.err)"
+    failures=$((failures + 1))
+  fi
+}
+refused --port Starfield.exe a.bin Starfield.exe b.bin
+refused --disasm Starfield.exe 139670
 exit $((failures > 0))

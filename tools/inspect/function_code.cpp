@@ -80,6 +80,10 @@ namespace inspect
 					code.reached.push_back(node.instruction);
 					code.reached.back().leader = leaders_.contains(rva);
 				}
+				for (const auto& [jump, table] : indirect_jumps_) {
+					code.jumps.push_back({ jump, table });
+				}
+				std::ranges::sort(code.jumps, {}, &IndirectJump::rva);
 				for (const auto& part : parts_) {
 					for (std::uint64_t at = part.range.begin; at < part.range.end;) {
 						if (const auto table = table_over(at, 1)) {

@@ -54,12 +54,27 @@ namespace inspect
 		std::uint64_t target;
 	};
 
+	struct JumpTable
+	{
+		std::uint64_t begin;
+		std::uint64_t end;
+		std::vector<std::uint64_t> targets;  // each inside the parts
+	};
+
+	// A jump through a register or memory that the paths reach, and the table it reads where that is known.
+	struct IndirectJump
+	{
+		std::uint64_t rva;
+		std::optional<JumpTable> table;
+	};
+
 	struct FunctionCode
 	{
 		std::vector<CodeRange> parts;
 		std::vector<Instruction> reached;  // in address order; bytes no path reaches are never taken as code
 		std::vector<SweptCall> swept;      // in address order, each part decoded from its start to its end
 		                                   // past the jump tables found, a byte at a time where nothing decodes
+		std::vector<IndirectJump> jumps;   // in address order
 	};
 
 	// The parts in address order, the function's own first. An Error names the

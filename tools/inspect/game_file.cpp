@@ -1,6 +1,7 @@
 #include "tools/inspect/game_file.h"
 
 #include "REL/version_text.h"
+#include "tools/inspect/library.h"
 #include "tools/inspect/version_resource.h"
 
 #include <fmt/format.h>
@@ -62,5 +63,34 @@ namespace inspect
 		game.version = *version;
 		game.read = true;
 		return {};
+	}
+
+	std::optional<REL::database::Platform> platform_of_word(std::string_view word)
+	{
+		for (const auto platform : { REL::database::Platform::steam, REL::database::Platform::microsoft_store }) {
+			if (word == platform_word(platform)) {
+				return platform;
+			}
+		}
+		return std::nullopt;
+	}
+
+	std::string_view platform_word(REL::database::Platform platform)
+	{
+		return platform == REL::database::Platform::steam ? "steam" : "store";
+	}
+
+	void take_platform(GameFile& game, const std::optional<REL::database::Platform>& given)
+	{
+		const auto found = platform_next_to(game.path);
+		const auto rule = fmt::format("{}{} next to the game", found == REL::database::Platform::steam ? "" : "no ",
+		    REL::database::kSteamLibrary);
+		game.platform = given.value_or(found);
+		game.platform_rule = given ? fmt::format("--platform {}; {}", platform_word(*given), rule) : rule;
+	}
+
+	std::string platform_line(REL::database::Platform platform, std::string_view rule)
+	{
+		return fmt::format("platform: {} ({})", REL::database::platform_name(platform), rule);
 	}
 }

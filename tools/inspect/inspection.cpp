@@ -59,12 +59,12 @@ namespace inspect
 			return verdict;
 		}
 
-		// The plugin opens one name only, wherever a maintainer keeps the file.
+		// The plugin opens one name only in its folder.
 		std::optional<Verdict> misnamed(const Inspection& inspection)
 		{
 			const auto& game = inspection.game;
-			const auto name = REL::database::library_file_name(game.version, game.platform);
-			if (!inspection.library_given || is_plugin_library_name(inspection.library, name)) {
+			const auto& name = inspection.load_name;
+			if (!inspection.library_in_plugins_folder || is_plugin_library_name(inspection.library, name)) {
 				return std::nullopt;
 			}
 			const auto given = inspection.library.filename().u8string();
@@ -76,7 +76,8 @@ namespace inspect
 		}
 	}
 
-	Inspection inspect(const fs::path& game, const std::optional<fs::path>& library)
+	Inspection inspect(const fs::path& game, const std::optional<fs::path>& library,
+	    const std::optional<REL::database::Platform>& platform)
 	{
 		static_assert(kMadeForRow.sites.size() == 7, "the verdict says seven");
 		Inspection result;
@@ -86,9 +87,11 @@ namespace inspect
 			return result;
 		}
 
-		result.game.platform = platform_next_to(game);
+		take_platform(result.game, platform);
 		result.library_given = library.has_value();
 		result.library = library.value_or(plugin_library(game, result.game.version, result.game.platform));
+		result.library_in_plugins_folder = !result.library_given || in_plugins_folder(game, result.library);
+		result.load_name = REL::database::library_file_name(result.game.version, result.game.platform);
 		std::error_code error;
 		// As the plugin, which opens whatever stands under the name.
 		result.library_found = result.library_given || fs::exists(result.library, error);

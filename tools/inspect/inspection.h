@@ -35,13 +35,19 @@ namespace inspect
 		std::filesystem::path library;  // given, or the one the plugin would load
 		bool library_given = false;
 		bool library_found = false;  // given libraries count as found
+		// Where the plugin looks: judged as the plugin would, name included;
+		// a library given from elsewhere is judged by its contents.
+		bool library_in_plugins_folder = false;
+		std::string load_name;  // the one name the plugin loads for the game
 		std::optional<LibraryReading> reading;
 		std::vector<SiteFinding> sites;
 		Verdict verdict;
 	};
 
-	// Reads the files only; never loads or runs the game.
-	Inspection inspect(const std::filesystem::path& game, const std::optional<std::filesystem::path>& library);
+	// Reads the files only; never loads or runs the game. A platform given takes
+	// the place of the plugin's rule.
+	Inspection inspect(const std::filesystem::path& game, const std::optional<std::filesystem::path>& library,
+	    const std::optional<REL::database::Platform>& platform);
 
 	int exit_code(const Verdict& verdict);
 }

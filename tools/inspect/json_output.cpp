@@ -42,6 +42,7 @@ namespace inspect
 				{ "path", shown(report_path(inspection.game.path)) },
 				{ "product_version", shown(inspection.game.product_version) },
 				{ "platform", REL::database::platform_name(inspection.game.platform) },
+				{ "platform_rule", inspection.game.platform_rule },
 				{ "sections", std::move(sections) },
 				{ "code", { { "rva", image.code().address }, { "size", image.code().size } } },
 			};
@@ -53,6 +54,8 @@ namespace inspect
 				{ "path", shown(report_path(inspection.library)) },
 				{ "given", inspection.library_given },
 				{ "found", inspection.library_found },
+				{ "in_plugins_folder", inspection.library_in_plugins_folder },
+				{ "load_name", inspection.load_name },
 			};
 			if (!inspection.reading) {
 				return json;

@@ -33,13 +33,6 @@ namespace inspect
 		[[nodiscard]] virtual bool may_hold_table(std::uint64_t begin, std::uint64_t end) const = 0;
 	};
 
-	struct JumpTable
-	{
-		std::uint64_t begin;
-		std::uint64_t end;
-		std::vector<std::uint64_t> targets;  // each inside the parts
-	};
-
 	// The table of the common compiler forms that the indirect jump at the RVA reads, if the paths
 	// show all of it.
 	std::optional<JumpTable> read_jump_table(const PeImage& image, const KnownPaths& paths, std::uint64_t jump);

@@ -27,6 +27,25 @@ namespace inspect
 			return { text.begin(), text.end() };
 		}
 
+		fs::path plugins_folder(const fs::path& game)
+		{
+			return game.parent_path() / "Data" / "SFSE" / "Plugins";
+		}
+
+		fs::path absolute_normal(const fs::path& path)
+		{
+			std::error_code error;
+			const auto absolute = fs::absolute(path, error);
+			return (error ? path : absolute).lexically_normal();
+		}
+
+		// In UTF-8 with / between the parts, as two paths are compared.
+		std::string generic_text(const fs::path& path)
+		{
+			const auto text = path.generic_u8string();
+			return { text.begin(), text.end() };
+		}
+
 		std::string why(REL::database::Fault fault, const REL::database::header_t& header)
 		{
 			using REL::database::Fault;
@@ -64,7 +83,13 @@ namespace inspect
 
 	fs::path plugin_library(const fs::path& game, const REL::Version& version, REL::database::Platform platform)
 	{
-		return game.parent_path() / "Data" / "SFSE" / "Plugins" / REL::database::library_file_name(version, platform);
+		return plugins_folder(game) / REL::database::library_file_name(version, platform);
+	}
+
+	bool in_plugins_folder(const fs::path& game, const fs::path& library)
+	{
+		return same_name_ignoring_case(
+		    generic_text(absolute_normal(library).parent_path()), generic_text(absolute_normal(plugins_folder(game))));
 	}
 
 	std::string report_path(const fs::path& path)

@@ -23,6 +23,11 @@ namespace inspect
 	std::filesystem::path plugin_library(
 	    const std::filesystem::path& game, const REL::Version& version, REL::database::Platform platform);
 
+	// Whether the file lies in the folder the plugin loads its library from,
+	// both paths made absolute and compared in any letter case, as Windows
+	// finds them: a file elsewhere is a maintainer's copy, not a player's.
+	bool in_plugins_folder(const std::filesystem::path& game, const std::filesystem::path& library);
+
 	struct LibraryReading
 	{
 		REL::database::header_t header;

@@ -2,100 +2,29 @@
 
 #include "tools/inspect/call_block.h"
 #include "tools/inspect/function_code.h"
-#include "tools/inspect/references.h"
-#include "tools/inspect/unwind.h"
+#include "tools/inspect/game_code.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <map>
 
 namespace inspect
 {
 	namespace
 	{
-		using REL::database::id_offset_entry;
-
-		// A game's side of the port: its ids both ways, its function table, and what its code refers to.
-		class Side
+		// A game's side of the port, named in reasons as the old or the new.
+		class Side : public GameCode
 		{
 		public:
-			Side(const PortGame& game, std::string_view library) :
-			    game_(game),
-			    library_(library),
-			    by_offset_(game.table.begin(), game.table.end()),
-			    functions_(FunctionTable::read(game.image)),
-			    imports_(import_slots(game.image))
+			Side(const PortGame& game, std::string_view library) : GameCode(game.image, game.table), library_(library)
 			{
-				std::ranges::stable_sort(by_offset_, {}, &id_offset_entry::offset);
-			}
-
-			[[nodiscard]] std::optional<std::uint64_t> offset_of(std::uint64_t id) const
-			{
-				const auto* found = REL::database::find_id(game_.table, id);
-				if (!found) {
-					return std::nullopt;
-				}
-				return found->offset;
-			}
-
-			// Every id whose offset is exactly the RVA.
-			[[nodiscard]] std::vector<std::uint64_t> ids_at(std::uint64_t rva) const
-			{
-				const auto [first, last] = std::ranges::equal_range(by_offset_, rva, {}, &id_offset_entry::offset);
-				std::vector<std::uint64_t> ids;
-				for (auto entry = first; entry != last; ++entry) {
-					ids.push_back(entry->id);
-				}
-				return ids;
-			}
-
-			// Decoded once, since many sites may lie in one function.
-			[[nodiscard]] const Result<FunctionCode>& code_of(std::uint64_t start) const
-			{
-				if (const auto known = code_.find(start); known != code_.end()) {
-					return known->second;
-				}
-				return code_.emplace(start, decode(start)).first->second;
-			}
-
-			// What the code at one address refers to, as the other game names it too, where that can be known.
-			[[nodiscard]] std::optional<std::string> named(std::uint64_t rva) const
-			{
-				if (const auto ids = ids_at(rva); !ids.empty()) {
-					return fmt::format("id {}", fmt::join(ids, " or "));
-				}
-				if (const auto slot = imports_.find(rva); slot != imports_.end()) {
-					return "import " + slot->second;
-				}
-				if (const auto text = text_at(game_.image, rva)) {
-					return fmt::format("text \"{}\"", *text);
-				}
-				return std::nullopt;
 			}
 
 			[[nodiscard]] std::string_view library() const noexcept { return library_; }
 
 		private:
-			[[nodiscard]] Result<FunctionCode> decode(std::uint64_t start) const
-			{
-				if (!functions_) {
-					return Error { functions_.error() };
-				}
-				const auto parts = functions_->extent(start);
-				if (!parts) {
-					return Error { parts.error() };
-				}
-				return decode_function(game_.image, *parts);
-			}
-
-			const PortGame& game_;
 			std::string_view library_;
-			std::vector<id_offset_entry> by_offset_;
-			Result<FunctionTable> functions_;
-			std::map<std::uint64_t, std::string> imports_;
-			mutable std::map<std::uint64_t, Result<FunctionCode>> code_;  // by the function's start
 		};
 
 		// Where the paths and a straight sweep do not see the same calls to the callee, no count of
@@ -275,12 +204,44 @@ namespace inspect
 			}
 		}
 
+		// The function of the site's id in the new game, and each call in its parts.
+		std::optional<NewFunction> listed_function(const SitePort& site, const Side& new_side)
+		{
+			const auto start = new_side.offset_of(site.old_site.id);
+			if (!start) {
+				return std::nullopt;
+			}
+			NewFunction function { *start, {}, {} };
+			const auto& code = new_side.code_of(*start);
+			if (!code) {
+				return function;
+			}
+			function.parts = code->parts;
+			const auto callee = site.callee ? new_side.offset_of(*site.callee) : std::nullopt;
+			const auto listed = [&](std::uint64_t rva, std::uint64_t target, bool reached) {
+				function.calls.push_back({ rva, target, new_side.ids_at(target), target == callee, reached });
+			};
+			for (const auto& instruction : code->reached) {
+				if (instruction.call_target) {
+					listed(instruction.rva, *instruction.call_target, true);
+				}
+			}
+			for (const auto& call : code->swept) {
+				if (std::ranges::none_of(code->reached, [&](const Instruction& i) { return i.rva == call.rva; })) {
+					listed(call.rva, call.target, false);
+				}
+			}
+			std::ranges::sort(function.calls, {}, &ListedCall::rva);
+			return function;
+		}
+
 		// Each site found again; the count of those with no new offset.
 		std::size_t port_sites(
 		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
 		{
 			result.from = old_game.version;
 			result.to = new_game.version;
+			result.from_platform = old_game.platform;
 			result.platform = new_game.platform;
 			const Side old_side { old_game, "old" };
 			const Side new_side { new_game, "new" };
@@ -290,6 +251,9 @@ namespace inspect
 				site.number = static_cast<int>(i + 1);
 				site.old_site = sites[i];
 				find_site(site, old_side, new_side);
+				if (!site.offset || site.calls > 1) {
+					site.new_function = listed_function(site, new_side);
+				}
 				if (!site.offset) {
 					site.call = site.calls = 0;
 					++missing;
@@ -314,20 +278,6 @@ namespace inspect
 		    "{} ({})", game.string("."), platform ? REL::database::platform_name(*platform) : "both platforms");
 	}
 
-	std::string row_code(const CallSiteRow& row)
-	{
-		std::vector<std::string> sites;
-		for (const auto& site : row.sites) {
-			sites.push_back(fmt::format("{{ {}, {}, {} }}", site.id, site.offset, site.callee));
-		}
-		const auto platform = !row.platform ? "std::nullopt"
-		                      : *row.platform == REL::database::Platform::steam
-		                          ? "REL::database::Platform::steam"
-		                          : "REL::database::Platform::microsoft_store";
-		return fmt::format("{{ {{ {}, {}, {}, {} }}, {}, {{ {{ {} }} }} }},", row.game.major, row.game.minor,
-		    row.game.patch, row.game.build, platform, fmt::join(sites, ", "));
-	}
-
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
 	{
 		Port result;
@@ -335,6 +285,7 @@ namespace inspect
 		if (!row) {
 			result.from = old_game.version;
 			result.to = new_game.version;
+			result.from_platform = old_game.platform;
 			result.platform = new_game.platform;
 			result.exit_code = 1;
 			result.verdict = fmt::format("no row for {} in kCallSites; its rows: {}",
@@ -354,11 +305,16 @@ namespace inspect
 			ported.sites[i] = { ported.sites[i].id, *result.sites[i].offset, *result.sites[i].callee };
 		}
 		result.row = ported;
+		result.from_row = row_name(row->game, row->platform);
 		result.exit_code = 0;
-		result.verdict =
-		    fmt::format("found all seven sites from {} in {}: add its row to kCallSites in Plugin/shared/call_sites.h",
-		        row_name(row->game, row->platform), target);
+		result.verdict = found_row_verdict(result, "add its row to kCallSites in Plugin/shared/call_sites.h");
 		return result;
+	}
+
+	std::string found_row_verdict(const Port& port, std::string_view fate)
+	{
+		return fmt::format(
+		    "found all seven sites from {} in {}: {}", port.from_row, row_name(port.to, port.platform), fate);
 	}
 
 	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)

@@ -5,13 +5,18 @@
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
 #include "REL/version.h"
+#include "tools/inspect/game_file.h"
+#include "tools/inspect/library.h"
 #include "tools/inspect/pe_image.h"
+#include "tools/inspect/rows_file.h"
+#include "tools/inspect/unwind.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace inspect
@@ -25,6 +30,23 @@ namespace inspect
 		std::span<const REL::database::id_offset_entry> table;
 	};
 
+	// A call in the new game's function, as a maintainer who finishes a site by hand looks at it.
+	struct ListedCall
+	{
+		std::uint64_t rva;
+		std::uint64_t target;
+		std::vector<std::uint64_t> target_ids;
+		bool to_callee = false;
+		bool reached = true;  // false: only a straight sweep of the parts reads it
+	};
+
+	struct NewFunction
+	{
+		std::uint64_t start;
+		std::vector<CodeRange> parts;   // none where its code does not read, as the reason says
+		std::vector<ListedCall> calls;  // every relative call in the parts, in address order
+	};
+
 	struct SitePort
 	{
 		int number = 0;
@@ -34,21 +56,30 @@ namespace inspect
 		int call = 0;
 		int calls = 0;
 		std::optional<std::string> reason;  // why there is no offset
+		// Where the site has no offset, or one by order alone, and the new game has its function.
+		std::optional<NewFunction> new_function;
 	};
 
 	struct Port
 	{
 		REL::Version from;
 		REL::Version to;
+		REL::database::Platform from_platform {};
 		REL::database::Platform platform {};  // the new game's: the new row's
-		std::vector<SitePort> sites;          // empty without a row for the old game
-		std::optional<CallSiteRow> row;       // when every site of a row is found
+		std::string from_platform_rule;       // as each game was read: given, or the rule's finding
+		std::string platform_rule;
+		std::vector<SitePort> sites;        // empty without a row for the old game
+		std::optional<CallSiteRow> row;     // when every site of a row is found
+		std::string from_row;               // the old game's row, as the verdict names it
+		std::optional<RowsChange> written;  // what became of the table that --write-rows names
 		int exit_code = 2;
 		std::string verdict;
 	};
 
 	// The sites of the old game's row among the rows, and the new game's row.
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows);
+	// The verdict on a row found, which ends in what became of the row.
+	std::string found_row_verdict(const Port& port, std::string_view fate);
 	// Sites listed by hand, with no row for either game.
 	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites);
 
@@ -58,16 +89,23 @@ namespace inspect
 		std::filesystem::path old_library;
 		std::filesystem::path new_exe;
 		std::filesystem::path new_library;
-		std::optional<std::filesystem::path> sites;  // a list of sites in place of the old game's row
+		std::optional<std::filesystem::path> sites;       // a list of sites in place of the old game's row
+		std::optional<REL::database::Platform> platform;  // both games', in place of the rule
+		std::optional<std::filesystem::path> write_rows;  // the table that the new row is put in
 	};
 
+	// The porter's and the disassembly's inputs: a game, its platform given or
+	// by the rule, and its address library, which must be the game's version's.
+	// An Error's message is the one line that says which file does not read, and why.
+	Result<GameFile> read_tool_game(
+	    const std::filesystem::path& exe, const std::optional<REL::database::Platform>& platform);
+	Result<LibraryReading> read_tool_library(const std::filesystem::path& library, const GameFile& game);
+
 	// Reads the files first: a file that does not read gives exit code 2, no
-	// sites, and the verdict says which and why.
+	// sites, and the verdict says which and why. With a table to write, the
+	// old game's row is its, and the new row is put in it.
 	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows);
 
 	// How a row names its game in a verdict: "1.10.31.0 (both platforms)".
 	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform);
-
-	// The row as C++ to paste into kCallSites.
-	std::string row_code(const CallSiteRow& row);
 }

@@ -1,11 +1,13 @@
+#include "Plugin/src/plugin_info.h"
 #include "tools/inspect/game_file.h"
 #include "tools/inspect/library.h"
 #include "tools/inspect/port.h"
+#include "tools/inspect/rows_file.h"
+#include "tools/inspect/shown_text.h"
 #include "tools/inspect/site_list.h"
+#include "tools/inspect/text_file.h"
 
 #include <fmt/format.h>
-
-#include <variant>
 
 namespace inspect
 {
@@ -13,44 +15,56 @@ namespace inspect
 	{
 		namespace fs = std::filesystem;
 
-		struct ReadGame
+		// The row put in the table, and the file replaced unless the table had it already.
+		Result<RowsChange> write_row(RowsFile& table, const fs::path& path, const CallSiteRow& row)
 		{
-			GameFile file;
-			LibraryReading library;
-		};
+			const auto name = path.u8string();
+			auto change = put_row(table.rows, row, shown({ reinterpret_cast<const char*>(name.data()), name.size() }));
+			if (change && change->kind != RowsChange::Kind::unchanged) {
+				if (auto replaced = replace_text_file(path, rows_file_text(table)); !replaced) {
+					return std::move(replaced).error();
+				}
+			}
+			return change;
+		}
 
 		std::string first_line(const std::string& text)
 		{
 			return text.substr(0, text.find('\n'));
 		}
 
-		// The game and its library, or the verdict's line on the file that does not read.
-		std::variant<ReadGame, std::string> read(const fs::path& exe, const fs::path& library)
+		Error bad(const fs::path& path, std::string_view why)
 		{
-			const auto bad = [](const fs::path& path, std::string_view why) {
-				return fmt::format("vantrel-inspect: {}: {}", report_path(path), why);
-			};
-			ReadGame game;
-			game.file.path = exe;
-			if (const auto read = read_game(game.file); !read) {
-				return bad(exe, read.error().message);
-			}
-			game.file.platform = platform_next_to(exe);
-			auto reading = read_library(library, game.file.version, game.file.platform);
-			if (!reading) {
-				return bad(library, reading.error().message);
-			}
-			if (reading->report) {
-				return bad(library, "does not read: " + reading->why.value_or(first_line(*reading->report)));
-			}
-			if (reading->header.version != game.file.version) {
-				return bad(
-				    library, fmt::format("is the address library of {}, not of {}'s {}",
-				                 reading->header.version.string("."), report_path(exe), game.file.version.string(".")));
-			}
-			game.library = std::move(reading).value();
-			return game;
+			return fail(fmt::format("vantrel-inspect: {}: {}", report_path(path), why));
 		}
+	}
+
+	Result<GameFile> read_tool_game(const fs::path& exe, const std::optional<REL::database::Platform>& platform)
+	{
+		GameFile game;
+		game.path = exe;
+		if (const auto read = read_game(game); !read) {
+			return bad(exe, read.error().message);
+		}
+		take_platform(game, platform);
+		return game;
+	}
+
+	Result<LibraryReading> read_tool_library(const fs::path& library, const GameFile& game)
+	{
+		auto reading = read_library(library, game.version, game.platform);
+		if (!reading) {
+			return bad(library, reading.error().message);
+		}
+		if (reading->report) {
+			return bad(library, "does not read: " + reading->why.value_or(first_line(*reading->report)));
+		}
+		if (reading->header.version != game.version) {
+			return bad(
+			    library, fmt::format("is the address library of {}, not of {}'s {}",
+			                 reading->header.version.string("."), report_path(game.path), game.version.string(".")));
+		}
+		return reading;
 	}
 
 	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows)
@@ -69,18 +83,43 @@ namespace inspect
 			}
 			listed = std::move(sites).value();
 		}
-		const auto old_game = read(files.old_exe, files.old_library);
-		if (const auto* line = std::get_if<std::string>(&old_game)) {
-			return unread(*line);
+		std::optional<RowsFile> table;
+		if (files.write_rows) {
+			auto text = read_text_file(*files.write_rows);
+			auto parsed = text ? parse_rows_file(*text, Plugin::kGameVersion) : Result<RowsFile> { text.error() };
+			if (!parsed) {
+				return unread(
+				    fmt::format("vantrel-inspect: {}: {}", report_path(*files.write_rows), parsed.error().message));
+			}
+			table = std::move(parsed).value();
+			rows = table->rows;
 		}
-		const auto new_game = read(files.new_exe, files.new_library);
-		if (const auto* line = std::get_if<std::string>(&new_game)) {
-			return unread(*line);
+		// One after the other, so that the first that does not read is the one named.
+		auto from = read_tool_game(files.old_exe, files.platform);
+		auto from_library =
+		    from ? read_tool_library(files.old_library, *from) : Result<LibraryReading> { from.error() };
+		if (!from_library) {
+			return unread(from_library.error().message);
 		}
-		const auto& from = std::get<ReadGame>(old_game);
-		const auto& to = std::get<ReadGame>(new_game);
-		const PortGame old_port { *from.file.image, from.file.version, from.file.platform, from.library.table };
-		const PortGame new_port { *to.file.image, to.file.version, to.file.platform, to.library.table };
-		return files.sites ? port_listed(old_port, new_port, listed) : port(old_port, new_port, rows);
+		auto to = read_tool_game(files.new_exe, files.platform);
+		auto to_library = to ? read_tool_library(files.new_library, *to) : Result<LibraryReading> { to.error() };
+		if (!to_library) {
+			return unread(to_library.error().message);
+		}
+		const PortGame old_port { *from->image, from->version, from->platform, from_library->table };
+		const PortGame new_port { *to->image, to->version, to->platform, to_library->table };
+		auto result = files.sites ? port_listed(old_port, new_port, listed) : port(old_port, new_port, rows);
+		result.from_platform_rule = from->platform_rule;
+		result.platform_rule = to->platform_rule;
+		if (table && result.row) {
+			const auto written = write_row(*table, *files.write_rows, *result.row);
+			if (!written) {
+				return unread(
+				    fmt::format("vantrel-inspect: {}: {}", report_path(*files.write_rows), written.error().message));
+			}
+			result.verdict = found_row_verdict(result, written->text);
+			result.written = *written;
+		}
+		return result;
 	}
 }

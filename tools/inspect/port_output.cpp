@@ -1,9 +1,14 @@
 #include "tools/inspect/port_output.h"
 
+#include "tools/inspect/game_file.h"
+#include "tools/inspect/rows_file.h"
 #include "tools/inspect/shown_text.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
+
+#include <tuple>
 
 namespace inspect
 {
@@ -17,6 +22,57 @@ namespace inspect
 			}
 			return fmt::format("{} -> {}+{}  (callee {}, {}call {} of {})", old_site, site.old_site.id, *site.offset,
 			    *site.callee, site.calls > 1 ? "by order, " : "", site.call, site.calls);
+		}
+
+		std::string parts_text(const std::vector<CodeRange>& parts)
+		{
+			std::vector<std::string> each;
+			for (const auto& part : parts) {
+				each.push_back(fmt::format("0x{:08X} to 0x{:08X}", part.begin, part.end));
+			}
+			return fmt::format("{}", fmt::join(each, ", "));
+		}
+
+		std::string ids_text(const std::vector<std::uint64_t>& ids)
+		{
+			return ids.empty() ? "no id" : fmt::format("id {}", fmt::join(ids, " or "));
+		}
+
+		// What a maintainer needs to finish the site by hand: the new function and each call in it.
+		std::string function_lines(const SitePort& site)
+		{
+			if (!site.new_function) {
+				return {};
+			}
+			const auto& function = *site.new_function;
+			auto out = fmt::format("  in the new game, function {} at rva 0x{:08X}", site.old_site.id, function.start);
+			if (function.parts.empty()) {
+				return out + ": its code does not read\n";
+			}
+			out += fmt::format(", parts rva {}\n", parts_text(function.parts));
+			if (function.calls.empty()) {
+				return out + "    no call in its parts\n";
+			}
+			for (const auto& call : function.calls) {
+				out += fmt::format("    call at rva 0x{:08X} to rva 0x{:08X} ({}){}{}\n", call.rva, call.target,
+				    ids_text(call.target_ids), call.to_callee ? ", the callee" : "",
+				    call.reached ? "" : ", read only by a straight sweep");
+			}
+			return out;
+		}
+
+		nlohmann::ordered_json function_json(const NewFunction& function)
+		{
+			nlohmann::ordered_json json { { "start", function.start }, { "parts", nlohmann::ordered_json::array() },
+				{ "calls", nlohmann::ordered_json::array() } };
+			for (const auto& part : function.parts) {
+				json["parts"].push_back({ { "begin", part.begin }, { "end", part.end } });
+			}
+			for (const auto& call : function.calls) {
+				json["calls"].push_back({ { "rva", call.rva }, { "target", call.target }, { "ids", call.target_ids },
+				    { "to_callee", call.to_callee }, { "reached", call.reached } });
+			}
+			return json;
 		}
 
 		nlohmann::ordered_json site_json(const SitePort& site)
@@ -35,6 +91,9 @@ namespace inspect
 			} else {
 				json["reason"] = *site.reason;
 			}
+			if (site.new_function) {
+				json["new_function"] = function_json(*site.new_function);
+			}
 			return json;
 		}
 	}
@@ -45,8 +104,13 @@ namespace inspect
 			return {};
 		}
 		std::string out;
+		for (const auto& [game, version, platform, rule] :
+		    { std::tuple { "old", port.from, port.from_platform, port.from_platform_rule },
+		        { "new", port.to, port.platform, port.platform_rule } }) {
+			out += fmt::format("{} game: {}, {}\n", game, version.string("."), platform_line(platform, rule));
+		}
 		for (const auto& site : port.sites) {
-			out += site_line(site) + '\n';
+			out += site_line(site) + '\n' + function_lines(site);
 		}
 		if (port.row) {
 			out += row_code(*port.row) + '\n';
@@ -62,12 +126,18 @@ namespace inspect
 			found["from"] = port.from.string(".");
 			found["to"] = port.to.string(".");
 			found["platform"] = REL::database::platform_name(port.platform);
+			found["from_platform"] = REL::database::platform_name(port.from_platform);
+			found["from_platform_rule"] = port.from_platform_rule;
+			found["platform_rule"] = port.platform_rule;
 			found["sites"] = nlohmann::ordered_json::array();
 			for (const auto& site : port.sites) {
 				found["sites"].push_back(site_json(site));
 			}
 			if (port.row) {
 				found["row"] = row_code(*port.row);
+			}
+			if (port.written) {
+				found["rows_change"] = change_name(port.written->kind);
 			}
 		}
 		json["verdict"] = { { "exit_code", port.exit_code }, { "text", shown(port.verdict) } };

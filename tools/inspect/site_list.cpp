@@ -1,13 +1,11 @@
 #include "tools/inspect/site_list.h"
 
+#include "tools/inspect/text_file.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <system_error>
 
 namespace inspect
 {
@@ -21,21 +19,6 @@ namespace inspect
 				return {};
 			}
 			return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-		}
-
-		// Digits only: from_chars alone would take a sign or stop at the first non-digit.
-		std::optional<std::uint64_t> decimal(std::string_view text)
-		{
-			std::uint64_t value = 0;
-			const auto* const end = text.data() + text.size();
-			if (text.empty() || text.front() < '0' || text.front() > '9') {
-				return std::nullopt;
-			}
-			const auto [stop, error] = std::from_chars(text.data(), end, value);
-			if (error != std::errc {} || stop != end) {
-				return std::nullopt;
-			}
-			return value;
 		}
 
 		std::optional<CallSite> site(std::string_view entry)
@@ -80,15 +63,10 @@ namespace inspect
 
 	Result<std::vector<CallSite>> read_site_list(const std::filesystem::path& path)
 	{
-		std::ifstream file { path, std::ios::binary };
-		std::error_code error;
-		if (!file || !std::filesystem::is_regular_file(path, error)) {
-			return fail("cannot be read");
+		const auto text = read_text_file(path);
+		if (!text) {
+			return text.error();
 		}
-		const std::string text { std::istreambuf_iterator<char> { file }, {} };
-		if (file.bad()) {
-			return fail("cannot be read");
-		}
-		return parse_site_list(text);
+		return parse_site_list(*text);
 	}
 }

@@ -26,9 +26,7 @@ namespace inspect
 			const auto& image = *inspection.game.image;
 			out += fmt::format("game: {}\n", shown(report_path(inspection.game.path)));
 			out += fmt::format("  ProductVersion: {}\n", shown(inspection.game.product_version));
-			out += fmt::format("  platform: {} ({}{} next to the game)\n",
-			    REL::database::platform_name(inspection.game.platform),
-			    inspection.game.platform == REL::database::Platform::steam ? "" : "no ", REL::database::kSteamLibrary);
+			out += fmt::format("  {}\n", platform_line(inspection.game.platform, inspection.game.platform_rule));
 			out += "  sections:\n";
 			for (std::size_t i = 0; i < image.sections().size(); ++i) {
 				const auto& section = image.sections()[i];
@@ -48,8 +46,12 @@ namespace inspect
 		void library(std::string& out, const Inspection& inspection)
 		{
 			out += fmt::format("library: {}\n", shown(report_path(inspection.library)));
-			if (inspection.library_given) {
-				out += "  given: read as the plugin would read it on this platform\n";
+			if (inspection.library_given && inspection.library_in_plugins_folder) {
+				out += "  given, in the game's Data/SFSE/Plugins: judged as the plugin would judge it, name included\n";
+			} else if (inspection.library_given) {
+				out += fmt::format("  given from outside the game's Data/SFSE/Plugins: judged by its contents; the "
+				                   "plugin loads it there only as {}\n",
+				    inspection.load_name);
 			} else if (inspection.library_found) {
 				out += "  the one file the plugin loads for this game version on this platform\n";
 			} else {

@@ -1,0 +1,37 @@
+#pragma once
+// A function's parts as the porter reads them, for a maintainer to finish a
+// port by hand: each instruction its paths reach in Intel syntax at its RVA,
+// each jump table and each run of bytes no path reaches marked as such.
+#include "REL/platform.h"
+#include "tools/inspect/call_block.h"
+#include "tools/inspect/function_code.h"
+#include "tools/inspect/pe_image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace inspect
+{
+	// A line a part and a line an instruction, table or run of data; call
+	// targets and what operands refer to are named where the names know them.
+	std::string disassembly(const PeImage& image, const FunctionCode& code, std::uint64_t start, const Names& names);
+
+	struct DisasmFiles
+	{
+		std::filesystem::path game;
+		std::string function;                          // its id, or 0x and its RVA
+		std::optional<std::filesystem::path> library;  // else the one the plugin loads, where it is
+		std::optional<REL::database::Platform> platform;
+	};
+
+	struct Listing
+	{
+		int exit_code = 2;  // 0: listed; 1: the function has no listing, and the last line says why
+		std::string text;   // for the output stream
+		std::string error;  // the one line for the error stream, on exit code 2
+	};
+
+	Listing disasm_files(const DisasmFiles& files);
+}
