@@ -6,6 +6,12 @@
 #include <fmt/format.h>
 #include <windows.h>
 
+extern "C" {
+bool vantrel_store_code_byte(std::uint8_t* at, std::uint8_t value) noexcept;
+extern const char vantrel_code_store[];
+extern const char vantrel_code_store_refused[];
+}
+
 namespace SFSE
 {
 	namespace
@@ -42,6 +48,11 @@ namespace SFSE
 		LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception)
 		{
 			const auto& record = *exception->ExceptionRecord;
+			if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+			    record.ExceptionAddress == static_cast<const void*>(vantrel_code_store)) {
+				exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(vantrel_code_store_refused);
+				return EXCEPTION_CONTINUE_EXECUTION;
+			}
 			if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
 				return EXCEPTION_CONTINUE_SEARCH;
 			}
@@ -124,10 +135,14 @@ namespace SFSE
 	std::optional<Refusal> WindowsTrampolineMemory::write_code(
 	    std::uintptr_t address, std::span<const std::uint8_t> bytes) noexcept
 	{
-		// Where a store would fault, the system refuses instead.
-		if (!WriteProcessMemory(
-		        GetCurrentProcess(), reinterpret_cast<void*>(address), bytes.data(), bytes.size(), nullptr)) {
-			return refused("WriteProcessMemory");
+		// A store that faults comes back refused from the handler, armed before any write.
+		// Not WriteProcessMemory: under Wine each call is a round trip to the server, which
+		// writes through ptrace and has crashed the process beside a suspended thread.
+		for (std::size_t i = 0; i < bytes.size(); ++i) {
+			if (!vantrel_store_code_byte(reinterpret_cast<std::uint8_t*>(address + i), bytes[i])) {
+				return Refusal { "A store into the game's code", EXCEPTION_ACCESS_VIOLATION,
+					std::source_location::current() };
+			}
 		}
 		return std::nullopt;
 	}

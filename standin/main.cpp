@@ -32,6 +32,8 @@
 //                          answers every breakpoint itself
 //   --refuse-protection=N  the plugin's VirtualProtect refuses to make site N writable
 //   --refuse-handler       the plugin's AddVectoredExceptionHandler fails
+//   --reprotect-site=N     once the plugin's VirtualProtect has made site N writable, its page is
+//                          given back its read/execute protection, as another writer would
 //   --record-serialisations  the plugin's FlushProcessWriteBuffers calls and the protection changes of
 //                          the page it allocated, in order, with what the sites held at each
 //   --site7-size=N         the buffer size the game passes at site 7 (260)
@@ -176,6 +178,8 @@ namespace
 				options.own_handler_first = true;
 			} else if (key == "--refuse-protection") {
 				options.plugin_calls.refused_protection_site = std::stoi(value);
+			} else if (key == "--reprotect-site") {
+				options.plugin_calls.reprotected_site = std::stoi(value);
 			} else if (key == "--refuse-handler") {
 				options.plugin_calls.refused_handler = true;
 			} else if (key == "--record-serialisations") {

@@ -119,15 +119,29 @@ namespace plugin_calls
 			return own_page && (reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t { 4095 }) == own_page;
 		}
 
+		// Whether the call makes site number (0 for none) writable.
+		bool makes_writable(int number, LPVOID address, SIZE_T size, DWORD protection)
+		{
+			if (!number || protection != PAGE_EXECUTE_READWRITE) {
+				return false;
+			}
+			const auto site = reinterpret_cast<std::uintptr_t>(game::site(number).call);
+			const auto start = reinterpret_cast<std::uintptr_t>(address);
+			return start < site + 5 && site < start + size;
+		}
+
 		BOOL WINAPI protect(LPVOID address, SIZE_T size, DWORD protection, PDWORD previous)
 		{
-			if (chosen.refused_protection_site) {
-				const auto site = reinterpret_cast<std::uintptr_t>(game::site(chosen.refused_protection_site).call);
-				const auto start = reinterpret_cast<std::uintptr_t>(address);
-				if (protection == PAGE_EXECUTE_READWRITE && start < site + 5 && site < start + size) {
-					SetLastError(ERROR_ACCESS_DENIED);
-					return FALSE;
-				}
+			if (makes_writable(chosen.refused_protection_site, address, size, protection)) {
+				SetLastError(ERROR_ACCESS_DENIED);
+				return FALSE;
+			}
+			if (makes_writable(chosen.reprotected_site, address, size, protection)) {
+				chosen.reprotected_site = 0;
+				const auto done = system_protect(address, size, protection, previous);
+				DWORD ignored;
+				system_protect(address, size, PAGE_EXECUTE_READ, &ignored);
+				return done;
 			}
 			if (!chosen.record_serialisations || !on_own_page(address)) {
 				return system_protect(address, size, protection, previous);

@@ -2,8 +2,9 @@
 // The plugin's calls to the system, watched and steered through its import
 // table: where it places its exception handler in the list; its serialisations
 // and the protection changes of pages it allocated, in order, with what the
-// sites held at each; and a refused handler or a refused protection change at
-// one site, as a process mitigation or another program's hook may refuse them.
+// sites held at each; a refused handler or a refused protection change at one
+// site, as a process mitigation or another program's hook may refuse them; and
+// another writer's restore of a site's protection just after the plugin's change.
 #include <windows.h>
 
 namespace plugin_calls
@@ -13,6 +14,9 @@ namespace plugin_calls
 		bool record_serialisations = false;
 		int refused_protection_site = 0;  // VirtualProtect refuses to make this site writable; 0 for none
 		bool refused_handler = false;     // AddVectoredExceptionHandler fails
+		// Once VirtualProtect has made this site writable, its page is given back its
+		// read/execute protection, once, as another writer's restore would; 0 for none.
+		int reprotected_site = 0;
 	};
 
 	void watch(HMODULE plugin, const Options& options);

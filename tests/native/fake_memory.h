@@ -172,7 +172,7 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		if (writable) {
 			return std::nullopt;
 		}
-		return SFSE::Refusal { "WriteProcessMemory", kNoAccess, std::source_location::current() };
+		return SFSE::Refusal { "A store into the game's code", kNoAccess, std::source_location::current() };
 	}
 
 	void serialise() noexcept override

@@ -224,11 +224,12 @@ TEST_P(SecondWriter, ARefusedWriteLeavesTheCallWholeAndThePageAsItsSectionDeclar
 		EXPECT_EQ(bytes_at(site()), patched);
 	} else {
 		ASSERT_FALSE(write.written);
-		EXPECT_EQ(write.written.error().message, "WriteProcessMemory failed with code: 0x000003E6");
+		EXPECT_EQ(write.written.error().message, "A store into the game's code failed with code: 0x000003E6");
 		EXPECT_EQ(bytes_at(site()), before);
 		EXPECT_EQ(log.lines().back(),
 		    fmt::format(
-		        "error: WriteProcessMemory failed with code: 0x000003E6; the call at 0x{:X} stays unpatched", site()));
+		        "error: A store into the game's code failed with code: 0x000003E6; the call at 0x{:X} stays unpatched",
+		        site()));
 	}
 	EXPECT_EQ(memory.protection_at[site()], kDeclared);
 }

@@ -82,7 +82,8 @@ TEST(LivePatch, ARefusedSiteIsLeftAsItWasAndABreakpointSetThereLaterIsPassedOn)
 	const std::set<int> all { 1, 2, 3, 4, 5, 6, 7 };
 	for (const auto& c : { Case { L"--refuse-protection=1", { 1 }, "VirtualProtect failed with code: 0x00000005" },
 	         Case { L"--refuse-protection=6", { 6 }, "VirtualProtect failed with code: 0x00000005" },
-	         Case { L"--refuse-handler", all, "AddVectoredExceptionHandler failed with code: 0x00000008" } }) {
+	         Case { L"--refuse-handler", all, "AddVectoredExceptionHandler failed with code: 0x00000008" },
+	         Case { L"--reprotect-site=7", { 7 }, "A store into the game's code failed with code: 0xC0000005" } }) {
 		SCOPED_TRACE(harness::fs::path { c.refusal });
 		const int foreign = *c.refused.begin();
 		const auto run = Game {}.run({ c.refusal, L"--foreign-breakpoints=" + std::to_wstring(foreign) });
