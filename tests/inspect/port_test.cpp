@@ -414,6 +414,16 @@ namespace
 		        "old site's (rva {old block 2} to {old site 2}): it refers to text \"Textures\\\" in the new game, "
 		        "to text \"Data\\\" in the old" },
 		    kOneMissing },
+		{ "texts_that_are_not_utf8_shown_escaped",
+		    [](Design& o, Design& n) {
+		        o.sites[0].reference = { Reference::Kind::text, "Caf\xE9" };
+		        n.sites[0].reference = { Reference::Kind::text, "Caf\xE8\n" };
+		    },
+		    no_change, 1,
+		    { "site 1  130787+130: no new offset: the new call's block (rva {block 1} to {site 1}) differs from the "
+		      "old site's (rva {old block 1} to {old site 1}): it refers to text \"Caf\\xE8\\x0A\" in the new game, "
+		      "to text \"Caf\\xE9\" in the old" },
+		    kOneMissing },
 		{ "reference_to_another_function",
 		    [](Design& o, Design& n) {
 		        o.sites[2].reference = { Reference::Kind::function, "", 5 };

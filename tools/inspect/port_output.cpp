@@ -18,7 +18,7 @@ namespace inspect
 		{
 			const auto old_site = fmt::format("site {}  {}+{}", site.number, site.old_site.id, site.old_site.offset);
 			if (!site.offset) {
-				return fmt::format("{}: no new offset: {}", old_site, *site.reason);
+				return fmt::format("{}: no new offset: {}", old_site, shown(*site.reason));
 			}
 			return fmt::format("{} -> {}+{}  (callee {}, {}call {} of {})", old_site, site.old_site.id, *site.offset,
 			    *site.callee, site.calls > 1 ? "by order, " : "", site.call, site.calls);
@@ -89,7 +89,7 @@ namespace inspect
 				json["call"] = { site.call, site.calls };
 				json["by_order"] = site.calls > 1;
 			} else {
-				json["reason"] = *site.reason;
+				json["reason"] = shown(*site.reason);
 			}
 			if (site.new_function) {
 				json["new_function"] = function_json(*site.new_function);
