@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -246,11 +245,11 @@ namespace REL
 
 	Result<std::filesystem::path> IDDatabase::library_path(const Version& game, database::Platform platform)
 	{
-		std::error_code error;
-		auto path = std::filesystem::current_path(error);
-		if (error) {
-			return fail("Failed to read the current directory.");
+		auto folder = game_.install_folder();
+		if (!folder) {
+			return std::move(folder).error();
 		}
+		auto path = std::filesystem::path { std::move(folder->wide) };
 		path /= game_paths::kPluginsFolder;
 		path /= database::library_file_name(game, platform);
 		if (!game_.has_file(path)) {

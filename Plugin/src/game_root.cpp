@@ -1,14 +1,10 @@
 #include "Plugin/src/game_root.h"
 
-#include "support/current_directory.h"
+#include "REL/running_game.h"
 #include "support/report.h"
 #include "support/text.h"
 
 #include <fmt/format.h>
-
-#include <optional>
-#include <source_location>
-#include <utility>
 
 namespace
 {
@@ -16,16 +12,6 @@ namespace
 	{
 		static std::string path;
 		return path;
-	}
-
-	// Without its install folder the plugin cannot build a single path.
-	template <class Text>
-	Text ReadOrStop(std::optional<Text> directory, const std::source_location& site = std::source_location::current())
-	{
-		if (!directory) {
-			report_and_terminate("Failed to read the current directory.", site);
-		}
-		return std::move(*directory);
 	}
 
 	void ReportInactive(const std::wstring& folder)
@@ -47,13 +33,14 @@ const std::string& GameRootPath() noexcept
 
 bool CaptureGameRootPath()
 {
-	const auto narrow = ReadOrStop(current_directory_narrow());
-	// The narrow query puts "?" or a look-alike for each letter the code page lacks.
-	const auto wide = ReadOrStop(current_directory_wide());
-	if (file_text_to_wide(narrow) != wide) {
-		ReportInactive(wide);
+	const auto folder = REL::RunningGame::get().install_folder();
+	if (!folder) {
+		report_and_terminate(folder.error().message, folder.error().site);
+	}
+	if (file_text_to_wide(folder->narrow) != folder->wide) {
+		ReportInactive(folder->wide);
 		return false;
 	}
-	StoredGameRootPath() = narrow + '\\';
+	StoredGameRootPath() = folder->narrow + '\\';
 	return true;
 }

@@ -9,7 +9,7 @@
 #include "Plugin/src/site_row.h"
 #include "REL/id_database.h"
 #include "REL/module.h"
-#include "REL/running_platform.h"
+#include "REL/running_game.h"
 #include "SFSE/branch_layout.h"
 #include "SFSE/trampoline.h"
 #include "support/log.h"
@@ -116,7 +116,8 @@ void InstallHooks()
 	// A second install would make the forwarding sites call their own stubs.
 	static std::once_flag installed;
 	std::call_once(installed, [] {
-		const auto chosen = ChooseSiteRow(PluginCallSiteRows(), REL::Module::get().version(), REL::running_platform());
+		auto& game = REL::RunningGame::get();
+		const auto chosen = ChooseSiteRow(PluginCallSiteRows(), game.version(), game.platform());
 		if (!chosen.warning.empty()) {
 			vlog::warn("{}", chosen.warning);
 		}

@@ -120,6 +120,7 @@ struct FakeSharedTable final : REL::SharedTableMemory
 
 struct FakeRunningGame final : REL::RunningGame
 {
+	Result<REL::InstallFolder> install_folder() override { return REL::InstallFolder { "game", L"game" }; }
 	REL::Version version() override { return { 1, 10, 31, 0 }; }
 	REL::database::Platform platform() override { return REL::database::Platform::steam; }
 	bool has_file(const std::filesystem::path&) override { return true; }

@@ -81,5 +81,5 @@ TEST(LongPath, CurrentDirectoryOverMaxPathEndsWithTheReadReport)
 	fs::create_directories(plugin.parent_path());
 	fs::copy_file(game.plugins() / "Vantrel.dll", plugin);
 	const auto run = game.run({ L"--plugin=" + plugin.wstring(), L"--cd=" + install.path().wstring() });
-	expect_one_report(run, "game_root.cpp", "Failed to read the current directory.");
+	expect_one_report(run, "REL/running_game_windows.cpp", "Failed to read the current directory.");
 }
