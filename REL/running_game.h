@@ -31,7 +31,9 @@ namespace REL
 		virtual Result<InstallFolder> install_folder() = 0;
 		// The game module's, read when the module was first described.
 		virtual Version version() = 0;
-		// Read on the first call, by when a Steam build has loaded Steam's library.
+		// Read once, at the first call, so that the row of call sites and the
+		// address library are chosen for the same build; a Steam build has loaded
+		// Steam's library by then.
 		virtual database::Platform platform() = 0;
 		// Whether anything is at the path, links followed.
 		virtual bool has_file(const std::filesystem::path& path) = 0;

@@ -47,7 +47,6 @@ namespace REL
 			Version version() override { return Module::get().version(); }
 			database::Platform platform() override
 			{
-				// The row of call sites and the address library are chosen for one reading.
 				static const auto platform =
 				    database::platform_for(GetModuleHandleA(database::kSteamLibrary) != nullptr);
 				return platform;
