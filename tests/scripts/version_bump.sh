@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # version_bump.sh SCRATCH: a version raised in its one home reaches the DLL's
 # version resource in an incremental build, and that build's DLL and release
-# archive are byte for byte a clean build's; the README's release step shows
-# what they give.
+# archive are byte for byte a clean build's; the release step in
+# docs/MAINTAINING.md shows what they give.
 set -euo pipefail
 usage() { echo "usage: version_bump.sh SCRATCH (a folder of this run's own, made anew)"; }
 (($# == 1)) || { usage >&2; exit 2; }
@@ -31,11 +31,11 @@ for file in bin/Vantrel.dll "Vantrel-$new.zip"; do
   cmp "$scratch/incremental/$file" "$scratch/clean/$file" ||
     { echo "FAIL: $file of the incremental build after $old -> $new differs from a clean build's" >&2; exit 1; }
 done
-# The README's release step shows what the check of the archive and the resource give, for its own version.
+# The release step in docs/MAINTAINING.md shows what the check of the archive and the resource give, for its own version.
 source "$top/tests/wine/readme_sample.sh"
-readme_sample "$top/README.md" "compares the result with a clean build's):\$" >"$scratch/release.sample"
+readme_sample "$top/docs/MAINTAINING.md" "compares the result with a clean build's):\$" >"$scratch/release.sample"
 shown=$(sed -n 's/^release archive OK: build\/cross\/Vantrel-\(.*\)\.zip$/\1/p' "$scratch/release.sample")
-[[ -n $shown ]] || { echo "FAIL: the README's release step shows no archive" >&2; exit 1; }
+[[ -n $shown ]] || { echo "FAIL: the release step in docs/MAINTAINING.md shows no archive" >&2; exit 1; }
 {
   echo "..."
   bash "$scratch/src/scripts/check-release.sh" "$scratch/incremental/Vantrel-$new.zip" | replaced "$scratch/incremental" build/cross
@@ -43,5 +43,5 @@ shown=$(sed -n 's/^release archive OK: build\/cross\/Vantrel-\(.*\)\.zip$/\1/p' 
 } >"$scratch/release.run"
 replaced "$shown" "$new" <"$scratch/release.sample" >"$scratch/release.wanted"
 sample_is_output "$scratch/release.wanted" "$scratch/release.run" ||
-  { cat "$scratch/release.run"; echo "FAIL: the README's release step is not what it gives (above)" >&2; exit 1; }
+  { cat "$scratch/release.run"; echo "FAIL: the release step in docs/MAINTAINING.md is not what it gives (above)" >&2; exit 1; }
 echo "version bump $old -> $new: the incremental build's Vantrel.dll and Vantrel-$new.zip are the clean build's"

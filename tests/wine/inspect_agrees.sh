@@ -4,13 +4,13 @@
 # with a broken site and without a version resource, and on --version, --help
 # and an unknown option, and refuses --port and --disasm. Paths
 # are compared with Wine's Z: drive mapped back, and the decode time is left
-# out. The README's sample output must be this run's. LIBRARY is the Steam file
-# name of the made-for game's address library. Without the native inspector
-# the test is skipped (exit 77), saying how to get it.
+# out. The sample output in docs/MAINTAINING.md must be this run's. LIBRARY is
+# the Steam file name of the made-for game's address library. Without the
+# native inspector the test is skipped (exit 77), saying how to get it.
 set -euo pipefail
 home=$(realpath -m "$1") bin=$2 native=$3 work=$4 library=$5
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
-readme=$scripts/../README.md
+samples=$scripts/../docs/MAINTAINING.md
 source "$(dirname "$0")/native_inspector.sh"
 source "$(dirname "$0")/readme_sample.sh"
 native_inspector "$native"
@@ -47,11 +47,11 @@ agree() {
 }
 
 agree 0 Starfield.exe
-# The README's sample, line for line, with its game folder for this one.
-readme_sample "$readme" 'On the stand-in game:$' >sample.txt
+# The sample, line for line, with its game folder for this one.
+readme_sample "$samples" 'On the stand-in game:$' >sample.txt
 replaced "$work" /tmp/game <native.out >run.txt
 if ! sample_is_output sample.txt run.txt; then
-  echo "the README's sample of vantrel-inspect Starfield.exe is not what it prints on the stand-in (a change to the stand-in moves it; take the sample from this output):"
+  echo "the sample in docs/MAINTAINING.md of vantrel-inspect Starfield.exe is not what it prints on the stand-in (a change to the stand-in moves it; take the sample from this output):"
   cat native.out
   failures=$((failures + 1))
 fi

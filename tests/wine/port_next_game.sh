@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# port_next_game.sh HOME BIN NATIVE WORK BUILD MADE_FOR NEXT: the README's steps
-# for a new game version on the stand-in games, each step's output the README's
-# sample: the made-for game's folder kept before the update to the next game;
+# port_next_game.sh HOME BIN NATIVE WORK BUILD MADE_FOR NEXT: the steps for a new
+# game version in docs/MAINTAINING.md on the stand-in games, each step's output its
+# sample there: the made-for game's folder kept before the update to the next game;
 # the native porter with --write-rows, for Steam from the install folders and
 # for the Microsoft Store from copied files, on a copy of call_sites.h that ends
 # with one row for both platforms as clang-format lays it out; the disassembly
@@ -35,13 +35,13 @@ write_library() {
     fail "the game in $1 did not write its library"
 }
 
-# step NAME PATTERN OUTPUT: the README's sample after the line that matches PATTERN is the output,
+# step NAME PATTERN OUTPUT: the sample after the line that matches PATTERN is the output,
 # with /games for the test's folder.
 step() {
-  readme_sample "$top/README.md" "$2" >"$work/$1.sample"
+  readme_sample "$top/docs/MAINTAINING.md" "$2" >"$work/$1.sample"
   replaced "$work" /games <"$3" >"$work/$1.run"
   sample_is_output "$work/$1.sample" "$work/$1.run" ||
-    { cat "$3"; fail "the README's sample of $1 is not this run's output (above)"; }
+    { cat "$3"; fail "the sample in docs/MAINTAINING.md of $1 is not this run's output (above)"; }
 }
 
 made_library=Data/SFSE/Plugins/versionlib-${made_for//./-}.bin

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the tests that hold the README's samples to a real run.
+# Sourced by the tests that hold the samples in the docs to a real run.
 
-# readme_sample README PATTERN: the code block after the first line that
+# readme_sample FILE PATTERN: the code block after the first line that
 # matches PATTERN, its indent taken off; its lines that start with "$ " are the
 # commands that gave the rest.
 readme_sample() {
@@ -44,9 +44,9 @@ sample_is_output() {
       for (i = 1; i <= wanted; i++) {
         if (want[i] ~ /^ *\.\.\.$/) { skip = 1; continue }
         while (++at <= lines && got[at] != want[i]) if (!skip) break
-        if (at > lines || got[at] != want[i]) { print "the README sample line is not printed here: " want[i]; exit 1 }
+        if (at > lines || got[at] != want[i]) { print "the sample line is not printed here: " want[i]; exit 1 }
         skip = 0
       }
-      if (!skip && at != lines) { print "the run prints more than the README sample shows, from: " got[at + 1]; exit 1 }
+      if (!skip && at != lines) { print "the run prints more than the sample shows, from: " got[at + 1]; exit 1 }
     }' <(plain <"$1") <(plain <"$2")
 }
