@@ -85,7 +85,7 @@ namespace REL
 	{
 		const auto nt = image + read<std::int32_t>(image + pe::kNtHeadersOffsetField);
 		const auto headers = read<pe::NtHeadersStart>(nt);
-		const auto first_section = nt + sizeof(pe::NtHeadersStart) + headers.optional_header_size;
+		const auto first_section = nt + pe::section_table_offset(headers);
 
 		std::array<pe::SectionHeader, pe::kExaminedSections> sections;
 		const auto examined = std::min<std::size_t>(headers.section_count, sections.size());

@@ -47,10 +47,43 @@ namespace REL
 		static_assert(offsetof(SectionHeader, raw_offset) == 20);
 		static_assert(offsetof(SectionHeader, characteristics) == 36);
 		static_assert(sizeof(SectionHeader) == 40);
+
+		// An entry of the optional header's data directories.
+		struct DataDirectory
+		{
+			std::uint32_t rva;
+			std::uint32_t size;
+		};
+		static_assert(sizeof(DataDirectory) == 8);
 #pragma pack(pop)
 
 		inline constexpr std::size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew of the DOS header
 		inline constexpr std::size_t kExaminedSections = 8;
+
+		inline constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
+		inline constexpr std::uint32_t kNtSignature = 0x4550;  // "PE\0\0"
+		inline constexpr std::uint16_t kPe32Magic = 0x10B;
+		inline constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+		inline constexpr std::uint16_t kAmd64 = 0x8664;
+		// In the PE32+ optional header: NumberOfRvaAndSizes, then the data directories.
+		inline constexpr std::size_t kDirectoryCountField = 108;
+		inline constexpr std::size_t kDirectories = 112;
+		inline constexpr std::size_t kImportDirectory = 1;
+		inline constexpr std::size_t kResourceDirectory = 2;
+		inline constexpr std::size_t kExceptionDirectory = 3;
+
+		// Where the section table starts from the NT headers: after the optional
+		// header, whatever size the linker gave it.
+		constexpr std::size_t section_table_offset(const NtHeadersStart& headers)
+		{
+			return sizeof(NtHeadersStart) + headers.optional_header_size;
+		}
+
+		// As the loader maps a section: its virtual size, or its file data's where that is zero.
+		constexpr std::uint64_t mapped_size(const SectionHeader& section)
+		{
+			return section.virtual_size ? section.virtual_size : section.raw_size;
+		}
 	}
 
 	// The segment a section stands for, the kinds tried in their order.

@@ -66,7 +66,7 @@ namespace
 
 	struct Fixed
 	{
-		inspect::PeImage old_image;
+		REL::PeImage old_image;
 		std::vector<id_offset_entry> old_table;
 		std::vector<id_offset_entry> new_table;  // ids where the moved game has them
 	};
@@ -75,7 +75,7 @@ namespace
 	{
 		static const Fixed games = [] {
 			const auto old_game = port_games::build(port_games::made_for());
-			auto image = inspect::PeImage::parse(bytes_of(pe_writer::file_bytes(old_game.game.image)));
+			auto image = REL::PeImage::parse(bytes_of(pe_writer::file_bytes(old_game.game.image)));
 			require(static_cast<bool>(image));
 			return Fixed { std::move(image).value(), table(old_game), table(port_games::build(port_games::moved())) };
 		}();
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		}
 	}
 	const auto& games = fixed();
-	const auto image = inspect::PeImage::parse(bytes_of(input));
+	const auto image = REL::PeImage::parse(bytes_of(input));
 	if (!image) {
 		return 0;
 	}

@@ -42,7 +42,7 @@ namespace
 		const auto bytes = pe_writer::file_bytes(game.image);
 		std::vector<std::byte> file(bytes.size());
 		std::memcpy(file.data(), bytes.data(), bytes.size());
-		const auto image = inspect::PeImage::parse(std::move(file));
+		const auto image = REL::PeImage::parse(std::move(file));
 		EXPECT_TRUE(image);
 		auto sites = kMadeForRow.sites;
 		sites[0].callee = row_callee;

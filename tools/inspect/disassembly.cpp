@@ -39,7 +39,7 @@ namespace inspect
 		class Lister
 		{
 		public:
-			Lister(const PeImage& image, const FunctionCode& code, const Names& names) :
+			Lister(const REL::PeImage& image, const FunctionCode& code, const Names& names) :
 			    image_(image),
 			    code_(code),
 			    names_(names)
@@ -158,7 +158,7 @@ namespace inspect
 				return out;
 			}
 
-			const PeImage& image_;
+			const REL::PeImage& image_;
 			const FunctionCode& code_;
 			const Names& names_;
 			ZydisDecoder decoder_ {};
@@ -169,7 +169,8 @@ namespace inspect
 		};
 	}
 
-	std::string disassembly(const PeImage& image, const FunctionCode& code, std::uint64_t start, const Names& names)
+	std::string disassembly(
+	    const REL::PeImage& image, const FunctionCode& code, std::uint64_t start, const Names& names)
 	{
 		Lister lister { image, code, names };
 		std::string out;

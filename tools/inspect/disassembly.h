@@ -2,10 +2,10 @@
 // A function's parts as the porter reads them, for a maintainer to finish a
 // port by hand: each instruction its paths reach in Intel syntax at its RVA,
 // each jump table and each run of bytes no path reaches marked as such.
+#include "REL/pe_image.h"
 #include "REL/platform.h"
 #include "tools/inspect/call_block.h"
 #include "tools/inspect/function_code.h"
-#include "tools/inspect/pe_image.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +16,8 @@ namespace inspect
 {
 	// A line a part and a line an instruction, table or run of data; call
 	// targets and what operands refer to are named where the names know them.
-	std::string disassembly(const PeImage& image, const FunctionCode& code, std::uint64_t start, const Names& names);
+	std::string disassembly(
+	    const REL::PeImage& image, const FunctionCode& code, std::uint64_t start, const Names& names);
 
 	struct DisasmFiles
 	{

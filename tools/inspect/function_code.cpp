@@ -29,7 +29,7 @@ namespace inspect
 		class Paths final : public KnownPaths
 		{
 		public:
-			Paths(const ZydisDecoder& decoder, const PeImage& image, std::vector<Part> parts) :
+			Paths(const ZydisDecoder& decoder, const REL::PeImage& image, std::vector<Part> parts) :
 			    decoder_(decoder),
 			    image_(image),
 			    parts_(std::move(parts))
@@ -253,7 +253,7 @@ namespace inspect
 			}
 
 			const ZydisDecoder& decoder_;
-			const PeImage& image_;
+			const REL::PeImage& image_;
 			std::vector<Part> parts_;
 			std::map<std::uint64_t, Node> nodes_;
 			std::set<std::uint64_t> leaders_;
@@ -264,7 +264,7 @@ namespace inspect
 		};
 	}
 
-	Result<FunctionCode> decode_function(const PeImage& image, std::span<const CodeRange> parts)
+	Result<FunctionCode> decode_function(const REL::PeImage& image, std::span<const CodeRange> parts)
 	{
 		ZydisDecoder decoder;
 		if (!ZYAN_SUCCESS(ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64))) {

@@ -2,8 +2,8 @@
 // A function's x86-64 code as its paths reach it, from each of its parts'
 // starts through every branch and resolved jump table, beside the relative
 // calls that a straight sweep of the parts decodes.
+#include "REL/pe_image.h"
 #include "support/error.h"
-#include "tools/inspect/pe_image.h"
 #include "tools/inspect/unwind.h"
 
 #include <array>
@@ -80,5 +80,5 @@ namespace inspect
 	// The parts in address order, the function's own first. An Error names the
 	// first reached instruction that does not decode, a path into the middle of
 	// an instruction or into a jump table, or a part that is not in the file.
-	Result<FunctionCode> decode_function(const PeImage& image, std::span<const CodeRange> parts);
+	Result<FunctionCode> decode_function(const REL::PeImage& image, std::span<const CodeRange> parts);
 }

@@ -11,7 +11,7 @@ namespace inspect
 {
 	using REL::database::id_offset_entry;
 
-	GameCode::GameCode(const PeImage& image, std::span<const id_offset_entry> table) :
+	GameCode::GameCode(const REL::PeImage& image, std::span<const id_offset_entry> table) :
 	    image_(image),
 	    table_(table),
 	    by_offset_(table.begin(), table.end()),

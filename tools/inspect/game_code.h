@@ -2,9 +2,9 @@
 // A game's code as the porter and the disassembly read it: its functions by
 // their ids and back, each decoded along its paths, and what its code refers to.
 #include "REL/address_library.h"
+#include "REL/pe_image.h"
 #include "support/error.h"
 #include "tools/inspect/function_code.h"
-#include "tools/inspect/pe_image.h"
 #include "tools/inspect/unwind.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace inspect
 	{
 	public:
 		// The table is sorted by id; it may be empty, for a game read without its library.
-		GameCode(const PeImage& image, std::span<const REL::database::id_offset_entry> table);
+		GameCode(const REL::PeImage& image, std::span<const REL::database::id_offset_entry> table);
 
 		[[nodiscard]] std::optional<std::uint64_t> offset_of(std::uint64_t id) const;
 
@@ -37,7 +37,7 @@ namespace inspect
 	private:
 		[[nodiscard]] Result<FunctionCode> decode(std::uint64_t start) const;
 
-		const PeImage& image_;
+		const REL::PeImage& image_;
 		std::span<const REL::database::id_offset_entry> table_;
 		std::vector<REL::database::id_offset_entry> by_offset_;
 		Result<FunctionTable> functions_;

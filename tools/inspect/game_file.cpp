@@ -41,7 +41,7 @@ namespace inspect
 		}
 		std::vector<std::byte> bytes(text.size());
 		std::ranges::transform(text, bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
-		auto image = PeImage::parse(std::move(bytes));
+		auto image = REL::PeImage::parse(std::move(bytes));
 		if (!image) {
 			return std::move(image).error();
 		}

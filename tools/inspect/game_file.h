@@ -2,9 +2,9 @@
 // A game's executable as the tools read it: its image and the version its
 // resource names.
 #include "REL/address_library.h"
+#include "REL/pe_image.h"
 #include "REL/version.h"
 #include "support/error.h"
-#include "tools/inspect/pe_image.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +16,7 @@ namespace inspect
 	struct GameFile
 	{
 		std::filesystem::path path;
-		std::optional<PeImage> image;
+		std::optional<REL::PeImage> image;
 		bool read = false;            // image and version both known
 		std::string product_version;  // as the resource holds it, in UTF-8
 		REL::Version version;

@@ -28,7 +28,7 @@ namespace inspect
 		class Reader
 		{
 		public:
-			Reader(const PeImage& image, const KnownPaths& paths) : image_(image), paths_(paths) {}
+			Reader(const REL::PeImage& image, const KnownPaths& paths) : image_(image), paths_(paths) {}
 
 			// A table of 32-bit entries, each a target's distance from a base that a RIP-relative lea
 			// gives: the table itself (clang, GCC) or the image (MSVC, with the table's RVA in the load):
@@ -256,12 +256,12 @@ namespace inspect
 				return table;
 			}
 
-			const PeImage& image_;
+			const REL::PeImage& image_;
 			const KnownPaths& paths_;
 		};
 	}
 
-	std::optional<JumpTable> read_jump_table(const PeImage& image, const KnownPaths& paths, std::uint64_t jump)
+	std::optional<JumpTable> read_jump_table(const REL::PeImage& image, const KnownPaths& paths, std::uint64_t jump)
 	{
 		return Reader { image, paths }.table_of(jump);
 	}

@@ -2,7 +2,7 @@
 // A jump through a table of 32-bit entries, read back from the jump along the
 // paths of its function found so far: the lea that gives the entries' base,
 // the load of the entry, and the compare and branch that bound the index.
-#include "tools/inspect/pe_image.h"
+#include "REL/pe_image.h"
 #include "tools/inspect/x86_instruction.h"
 
 #include <cstdint>
@@ -35,5 +35,5 @@ namespace inspect
 
 	// The table of the common compiler forms that the indirect jump at the RVA reads, if the paths
 	// show all of it.
-	std::optional<JumpTable> read_jump_table(const PeImage& image, const KnownPaths& paths, std::uint64_t jump);
+	std::optional<JumpTable> read_jump_table(const REL::PeImage& image, const KnownPaths& paths, std::uint64_t jump);
 }

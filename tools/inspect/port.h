@@ -4,10 +4,10 @@
 // the same id, or a reason why not.
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
+#include "REL/pe_image.h"
 #include "REL/version.h"
 #include "tools/inspect/game_file.h"
 #include "tools/inspect/library.h"
-#include "tools/inspect/pe_image.h"
 #include "tools/inspect/rows_file.h"
 #include "tools/inspect/unwind.h"
 
@@ -24,7 +24,7 @@ namespace inspect
 	// A game read with its address library, whose table is sorted by id.
 	struct PortGame
 	{
-		const PeImage& image;
+		const REL::PeImage& image;
 		REL::Version version;
 		REL::database::Platform platform;
 		std::span<const REL::database::id_offset_entry> table;

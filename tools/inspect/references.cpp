@@ -18,31 +18,15 @@ namespace inspect
 		constexpr std::uint64_t kByOrdinal = 1ULL << 63;
 		constexpr std::uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 
-		// As the loader maps it: the virtual size, or the file data's where that is zero.
-		std::uint64_t mapped_size(const REL::pe::SectionHeader& section)
-		{
-			return section.virtual_size ? section.virtual_size : section.raw_size;
-		}
-
-		const REL::pe::SectionHeader* section_of(const PeImage& image, std::uint64_t rva)
-		{
-			for (const auto& section : image.sections()) {
-				if (rva >= section.virtual_address && rva - section.virtual_address < mapped_size(section)) {
-					return &section;
-				}
-			}
-			return nullptr;
-		}
-
 		// The bytes from the RVA up to the end of what its section maps from the file, at most the count.
-		std::span<const std::byte> bytes_from(const PeImage& image, std::uint64_t rva, std::size_t most)
+		std::span<const std::byte> bytes_from(const REL::PeImage& image, std::uint64_t rva, std::size_t most)
 		{
-			const auto* const section = section_of(image, rva);
+			const auto* const section = image.section_of(rva, 1);
 			if (!section) {
 				return {};
 			}
 			const auto into = rva - section->virtual_address;
-			const auto end = std::min<std::uint64_t>(mapped_size(*section), section->raw_size);
+			const auto end = std::min<std::uint64_t>(REL::pe::mapped_size(*section), section->raw_size);
 			if (into >= end) {
 				return {};
 			}
@@ -51,7 +35,7 @@ namespace inspect
 		}
 
 		template <class T>
-		std::optional<T> read(const PeImage& image, std::uint64_t rva)
+		std::optional<T> read(const REL::PeImage& image, std::uint64_t rva)
 		{
 			const auto bytes = image.in_file(rva, sizeof(T));
 			if (!bytes) {
@@ -63,7 +47,7 @@ namespace inspect
 		}
 
 		// A name up to its zero byte, none without one.
-		std::optional<std::string> name_at(const PeImage& image, std::uint64_t rva)
+		std::optional<std::string> name_at(const REL::PeImage& image, std::uint64_t rva)
 		{
 			const auto bytes = bytes_from(image, rva, kLongestName);
 			std::string name;
@@ -96,7 +80,7 @@ namespace inspect
 		}
 	}
 
-	std::map<std::uint64_t, std::string> import_slots(const PeImage& image)
+	std::map<std::uint64_t, std::string> import_slots(const REL::PeImage& image)
 	{
 		std::map<std::uint64_t, std::string> slots;
 		const auto directory = image.imports();
@@ -128,9 +112,9 @@ namespace inspect
 		return slots;
 	}
 
-	std::optional<std::string> text_at(const PeImage& image, std::uint64_t rva)
+	std::optional<std::string> text_at(const REL::PeImage& image, std::uint64_t rva)
 	{
-		const auto* const section = section_of(image, rva);
+		const auto* const section = image.section_of(rva, 1);
 		if (!section || (section->characteristics & kExecutable)) {
 			return std::nullopt;
 		}

@@ -13,7 +13,7 @@ namespace inspect
 {
 	namespace
 	{
-		SiteFinding inspect_site(const PeImage& image, std::span<const REL::database::id_offset_entry> table,
+		SiteFinding inspect_site(const REL::PeImage& image, std::span<const REL::database::id_offset_entry> table,
 		    const REL::Version& game, int number, CallSite site)
 		{
 			SiteFinding finding;
@@ -64,8 +64,9 @@ namespace inspect
 		}
 	}
 
-	std::vector<SiteFinding> inspect_sites(const PeImage& image, std::span<const REL::database::id_offset_entry> table,
-	    const CallSites& sites, const REL::Version& advice_version)
+	std::vector<SiteFinding> inspect_sites(const REL::PeImage& image,
+	    std::span<const REL::database::id_offset_entry> table, const CallSites& sites,
+	    const REL::Version& advice_version)
 	{
 		std::vector<SiteFinding> findings;
 		for (std::size_t i = 0; i < sites.size(); ++i) {

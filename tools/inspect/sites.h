@@ -2,8 +2,8 @@
 // What the plugin finds at each of its seven call sites in a game file.
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
+#include "REL/pe_image.h"
 #include "REL/version.h"
-#include "tools/inspect/pe_image.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +34,7 @@ namespace inspect
 	// Stricter than the plugin, a call must lead into the game's code: in
 	// memory another plugin may have turned it to a stub of its own, in the
 	// file nothing has. Where the row names the callee, it must be that one.
-	std::vector<SiteFinding> inspect_sites(const PeImage& image, std::span<const REL::database::id_offset_entry> table,
-	    const CallSites& sites, const REL::Version& advice_version);
+	std::vector<SiteFinding> inspect_sites(const REL::PeImage& image,
+	    std::span<const REL::database::id_offset_entry> table, const CallSites& sites,
+	    const REL::Version& advice_version);
 }

@@ -40,7 +40,7 @@ namespace inspect
 		}
 
 		// The begin of the entry this one is chained to, if it is.
-		Result<std::optional<std::uint32_t>> chained_parent(const PeImage& image, const RuntimeFunction& entry)
+		Result<std::optional<std::uint32_t>> chained_parent(const REL::PeImage& image, const RuntimeFunction& entry)
 		{
 			const auto header = image.in_file(entry.unwind, kUnwindHeaderSize);
 			if (entry.unwind % 4 || !header) {
@@ -66,7 +66,7 @@ namespace inspect
 		}
 	}
 
-	Result<FunctionTable> FunctionTable::read(const PeImage& image)
+	Result<FunctionTable> FunctionTable::read(const REL::PeImage& image)
 	{
 		const auto directory = image.exceptions();
 		if (directory.size == 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // A game's functions as its exception directory lays them out: each part of
 // code that has an unwind entry, and the cold parts chained to it.
+#include "REL/pe_image.h"
 #include "support/error.h"
-#include "tools/inspect/pe_image.h"
 
 #include <cstdint>
 #include <map>
@@ -22,7 +22,7 @@ namespace inspect
 	public:
 		// Every entry and its unwind info read; an Error when any of them cannot
 		// be, since a part left unread could belong to any function.
-		static Result<FunctionTable> read(const PeImage& image);
+		static Result<FunctionTable> read(const REL::PeImage& image);
 
 		// The entry that begins at the start, and every entry chained to it,
 		// followed transitively, in address order.

@@ -31,7 +31,7 @@ namespace inspect
 		};
 
 		template <class T>
-		std::optional<T> read(const PeImage& image, std::uint64_t rva)
+		std::optional<T> read(const REL::PeImage& image, std::uint64_t rva)
 		{
 			const auto bytes = image.mapped(rva, sizeof(T));
 			if (!bytes) {
@@ -45,7 +45,7 @@ namespace inspect
 		// The first entry of the directory at the offset from the resource root
 		// whose id matches, or its first entry of all when any id will do.
 		std::optional<DirectoryEntry> find_entry(
-		    const PeImage& image, std::uint64_t root, std::uint32_t offset, std::optional<std::uint32_t> id)
+		    const REL::PeImage& image, std::uint64_t root, std::uint32_t offset, std::optional<std::uint32_t> id)
 		{
 			const auto counts = read<std::array<std::uint16_t, 2>>(image, root + offset + kNamedCountField);
 			if (!counts) {
@@ -164,7 +164,7 @@ namespace inspect
 		}
 	}
 
-	VersionResource read_version_resource(const PeImage& image)
+	VersionResource read_version_resource(const REL::PeImage& image)
 	{
 		const auto root = image.resources().rva;
 		if (root == 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // The ProductVersion text of a PE file's version resource, from its US English
 // Unicode string table (040904B0), as the version functions of Windows find it.
-#include "tools/inspect/pe_image.h"
+#include "REL/pe_image.h"
 
 #include <optional>
 #include <string>
@@ -15,5 +15,5 @@ namespace inspect
 	};
 
 	// Malformed resource data counts as missing, as it does for Windows.
-	VersionResource read_version_resource(const PeImage& image);
+	VersionResource read_version_resource(const REL::PeImage& image);
 }

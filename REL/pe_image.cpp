@@ -1,26 +1,14 @@
-#include "tools/inspect/pe_image.h"
+#include "REL/pe_image.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <utility>
 
-namespace inspect
+namespace REL
 {
 	namespace
 	{
-		constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
-		constexpr std::uint32_t kNtSignature = 0x4550;  // "PE\0\0"
-		constexpr std::uint16_t kPe32Magic = 0x10B;
-		constexpr std::uint16_t kPe32PlusMagic = 0x20B;
-		constexpr std::uint16_t kAmd64 = 0x8664;
-		// In the PE32+ optional header: NumberOfRvaAndSizes, then the data directories.
-		constexpr std::size_t kDirectoryCountField = 108;
-		constexpr std::size_t kDirectories = 112;
-		constexpr std::size_t kImportDirectory = 1;
-		constexpr std::size_t kResourceDirectory = 2;
-		constexpr std::size_t kExceptionDirectory = 3;
-
 		template <class T>
 		std::optional<T> read(std::span<const std::byte> file, std::uint64_t at)
 		{
@@ -30,11 +18,6 @@ namespace inspect
 			T value;
 			std::memcpy(&value, file.data() + at, sizeof value);
 			return value;
-		}
-
-		std::uint64_t mapped_size(const REL::pe::SectionHeader& section)
-		{
-			return section.virtual_size ? section.virtual_size : section.raw_size;
 		}
 	}
 
@@ -52,50 +35,51 @@ namespace inspect
 		const std::span<const std::byte> file { file_ };
 		constexpr auto kNotPe = "not a PE file";
 		constexpr auto kEndsInHeaders = "the PE file ends inside its headers";
-		if (read<std::uint16_t>(file, 0) != kDosMagic) {
+		if (read<std::uint16_t>(file, 0) != pe::kDosMagic) {
 			return fail(kNotPe);
 		}
-		const auto nt_offset = read<std::int32_t>(file, REL::pe::kNtHeadersOffsetField);
+		const auto nt_offset = read<std::int32_t>(file, pe::kNtHeadersOffsetField);
 		if (!nt_offset || *nt_offset < 0) {
 			return fail(kNotPe);
 		}
 		const std::uint64_t nt = static_cast<std::uint32_t>(*nt_offset);
-		const auto headers = read<REL::pe::NtHeadersStart>(file, nt);
-		if (!headers || headers->signature != kNtSignature) {
+		const auto headers = read<pe::NtHeadersStart>(file, nt);
+		if (!headers || headers->signature != pe::kNtSignature) {
 			return fail(kNotPe);
 		}
-		const auto optional_header = nt + sizeof(REL::pe::NtHeadersStart);
+		const auto optional_header = nt + sizeof(pe::NtHeadersStart);
 		const auto magic = read<std::uint16_t>(file, optional_header);
 		if (!magic) {
 			return fail(kEndsInHeaders);
 		}
-		if (*magic == kPe32Magic) {
+		if (*magic == pe::kPe32Magic) {
 			return fail("a 32-bit PE file; the game is a 64-bit program");
 		}
-		if (*magic != kPe32PlusMagic || headers->machine != kAmd64) {
+		if (*magic != pe::kPe32PlusMagic || headers->machine != pe::kAmd64) {
 			return fail("not an x86-64 PE file");
 		}
 
-		const auto directory = [&](std::size_t index) -> Result<DataDirectory> {
-			if (headers->optional_header_size < kDirectories + (index + 1) * sizeof(DataDirectory)) {
-				return DataDirectory {};
+		const auto directory = [&](std::size_t index) -> Result<pe::DataDirectory> {
+			if (headers->optional_header_size < pe::kDirectories + (index + 1) * sizeof(pe::DataDirectory)) {
+				return pe::DataDirectory {};
 			}
-			const auto count = read<std::uint32_t>(file, optional_header + kDirectoryCountField);
+			const auto count = read<std::uint32_t>(file, optional_header + pe::kDirectoryCountField);
 			if (!count) {
 				return fail(kEndsInHeaders);
 			}
 			if (*count <= index) {
-				return DataDirectory {};
+				return pe::DataDirectory {};
 			}
 			const auto entry =
-			    read<DataDirectory>(file, optional_header + kDirectories + index * sizeof(DataDirectory));
+			    read<pe::DataDirectory>(file, optional_header + pe::kDirectories + index * sizeof(pe::DataDirectory));
 			if (!entry) {
 				return fail(kEndsInHeaders);
 			}
 			return *entry;
 		};
-		for (const auto& [index, field] : { std::pair { kImportDirectory, &imports_ },
-		         std::pair { kResourceDirectory, &resources_ }, std::pair { kExceptionDirectory, &exceptions_ } }) {
+		for (const auto& [index, field] :
+		    { std::pair { pe::kImportDirectory, &imports_ }, std::pair { pe::kResourceDirectory, &resources_ },
+		        std::pair { pe::kExceptionDirectory, &exceptions_ } }) {
 			auto entry = directory(index);
 			if (!entry) {
 				return std::move(entry).error();
@@ -103,9 +87,9 @@ namespace inspect
 			*field = *entry;
 		}
 
-		const auto first_section = optional_header + headers->optional_header_size;
+		const auto first_section = nt + pe::section_table_offset(*headers);
 		for (std::size_t i = 0; i < headers->section_count; ++i) {
-			const auto section = read<REL::pe::SectionHeader>(file, first_section + i * sizeof(REL::pe::SectionHeader));
+			const auto section = read<pe::SectionHeader>(file, first_section + i * sizeof(pe::SectionHeader));
 			if (!section) {
 				return fail("the PE file ends inside its section table");
 			}
@@ -116,15 +100,15 @@ namespace inspect
 				return fail("the PE file ends inside the data of its sections");
 			}
 		}
-		segments_ = REL::segments_of(sections_, 0);
+		segments_ = segments_of(sections_, 0);
 		return {};
 	}
 
-	const REL::pe::SectionHeader* PeImage::section_of(std::uint64_t rva, std::size_t count) const
+	const pe::SectionHeader* PeImage::section_of(std::uint64_t rva, std::size_t count) const
 	{
 		const auto found = std::ranges::find_if(sections_, [&](const auto& section) {
-			return rva >= section.virtual_address && rva - section.virtual_address <= mapped_size(section) &&
-			       mapped_size(section) - (rva - section.virtual_address) >= count;
+			return rva >= section.virtual_address && rva - section.virtual_address <= pe::mapped_size(section) &&
+			       pe::mapped_size(section) - (rva - section.virtual_address) >= count;
 		});
 		return found == sections_.end() ? nullptr : &*found;
 	}
