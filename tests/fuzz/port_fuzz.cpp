@@ -10,12 +10,12 @@
 #include "Plugin/shared/call_sites.h"
 #include "support/utf8.h"
 #include "tests/support/port_games.h"
-#include "tools/inspect/disassembly.h"
-#include "tools/inspect/game_code.h"
-#include "tools/inspect/port.h"
-#include "tools/inspect/port_output.h"
-#include "tools/inspect/rows_file.h"
-#include "tools/inspect/site_list.h"
+#include "tools/port/disassembly.h"
+#include "tools/port/game_code.h"
+#include "tools/port/port.h"
+#include "tools/port/port_output.h"
+#include "tools/port/rows_file.h"
+#include "tools/port/site_list.h"
 
 #include <algorithm>
 #include <cstdlib>

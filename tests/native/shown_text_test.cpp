@@ -1,4 +1,4 @@
-#include "tools/inspect/shown_text.h"
+#include "tools/shared/shown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Plugin/src/plugin_info.h"
 #include "REL/address_library.h"
 #include "REL/version_text.h"
-#include "tools/inspect/shown_text.h"
+#include "tools/shared/shown_text.h"
 
 #include <fmt/format.h>
 

@@ -3,9 +3,9 @@
 // order the plugin meets it, and the verdict.
 #include "REL/address_library.h"
 #include "REL/version.h"
-#include "tools/inspect/game_file.h"
-#include "tools/inspect/library.h"
 #include "tools/inspect/sites.h"
+#include "tools/shared/game_file.h"
+#include "tools/shared/library.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -15,11 +15,11 @@
 #include "Plugin/src/plugin_info.h"
 #include "tools/inspect/inspection.h"
 #include "tools/inspect/output.h"
-#include "tools/inspect/shown_text.h"
+#include "tools/shared/shown_text.h"
 #ifndef _WIN32
-#include "tools/inspect/disassembly.h"
-#include "tools/inspect/port.h"
-#include "tools/inspect/port_output.h"
+#include "tools/port/disassembly.h"
+#include "tools/port/port.h"
+#include "tools/port/port_output.h"
 #endif
 
 #include <fmt/format.h>

@@ -1,6 +1,6 @@
 #include "tools/inspect/output.h"
 
-#include "tools/inspect/shown_text.h"
+#include "tools/shared/shown_text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,4 +1,4 @@
-#include "tools/inspect/version_resource.h"
+#include "tools/shared/version_resource.h"
 
 #include <algorithm>
 #include <array>

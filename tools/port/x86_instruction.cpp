@@ -1,4 +1,4 @@
-#include "tools/inspect/x86_instruction.h"
+#include "tools/port/x86_instruction.h"
 
 #include <fmt/format.h>
 

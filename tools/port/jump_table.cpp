@@ -1,4 +1,4 @@
-#include "tools/inspect/jump_table.h"
+#include "tools/port/jump_table.h"
 
 #include <cstring>
 #include <set>

@@ -1,11 +1,11 @@
 #include "Plugin/src/plugin_info.h"
-#include "tools/inspect/game_file.h"
-#include "tools/inspect/library.h"
-#include "tools/inspect/port.h"
-#include "tools/inspect/rows_file.h"
-#include "tools/inspect/shown_text.h"
-#include "tools/inspect/site_list.h"
-#include "tools/inspect/text_file.h"
+#include "tools/port/port.h"
+#include "tools/port/rows_file.h"
+#include "tools/port/site_list.h"
+#include "tools/port/text_file.h"
+#include "tools/shared/game_file.h"
+#include "tools/shared/library.h"
+#include "tools/shared/shown_text.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // paths of its function found so far: the lea that gives the entries' base,
 // the load of the entry, and the compare and branch that bound the index.
 #include "REL/pe_image.h"
-#include "tools/inspect/x86_instruction.h"
+#include "tools/port/x86_instruction.h"
 
 #include <cstdint>
 #include <optional>

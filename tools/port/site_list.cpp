@@ -1,6 +1,6 @@
-#include "tools/inspect/site_list.h"
+#include "tools/port/site_list.h"
 
-#include "tools/inspect/text_file.h"
+#include "tools/port/text_file.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "tools/inspect/text_file.h"
+#include "tools/port/text_file.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,8 +1,8 @@
-#include "tools/inspect/port_output.h"
+#include "tools/port/port_output.h"
 
-#include "tools/inspect/game_file.h"
-#include "tools/inspect/rows_file.h"
-#include "tools/inspect/shown_text.h"
+#include "tools/port/rows_file.h"
+#include "tools/shared/game_file.h"
+#include "tools/shared/shown_text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

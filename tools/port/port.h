@@ -6,10 +6,10 @@
 #include "REL/address_library.h"
 #include "REL/pe_image.h"
 #include "REL/version.h"
-#include "tools/inspect/game_file.h"
-#include "tools/inspect/library.h"
-#include "tools/inspect/rows_file.h"
-#include "tools/inspect/unwind.h"
+#include "tools/port/rows_file.h"
+#include "tools/port/unwind.h"
+#include "tools/shared/game_file.h"
+#include "tools/shared/library.h"
 
 #include <cstdint>
 #include <filesystem>

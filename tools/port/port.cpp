@@ -1,8 +1,8 @@
-#include "tools/inspect/port.h"
+#include "tools/port/port.h"
 
-#include "tools/inspect/call_block.h"
-#include "tools/inspect/function_code.h"
-#include "tools/inspect/game_code.h"
+#include "tools/port/call_block.h"
+#include "tools/port/function_code.h"
+#include "tools/port/game_code.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The porter's findings as text for a maintainer, or as one JSON document for
 // scripts, whose keys are kept as they are.
-#include "tools/inspect/port.h"
+#include "tools/port/port.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // each jump table and each run of bytes no path reaches marked as such.
 #include "REL/pe_image.h"
 #include "REL/platform.h"
-#include "tools/inspect/call_block.h"
-#include "tools/inspect/function_code.h"
+#include "tools/port/call_block.h"
+#include "tools/port/function_code.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "tools/inspect/disassembly.h"
+#include "tools/port/disassembly.h"
 
-#include "tools/inspect/shown_text.h"
-#include "tools/inspect/x86_instruction.h"
+#include "tools/port/x86_instruction.h"
+#include "tools/shared/shown_text.h"
 
 #include <Zydis/Zydis.h>
 #include <fmt/format.h>

@@ -1,6 +1,6 @@
-#include "tools/inspect/game_code.h"
+#include "tools/port/game_code.h"
 
-#include "tools/inspect/references.h"
+#include "tools/port/references.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,4 +1,4 @@
-#include "tools/inspect/call_block.h"
+#include "tools/port/call_block.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

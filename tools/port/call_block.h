@@ -3,7 +3,7 @@
 // instructions from the block's leader (a part's start, a branch's target or
 // the instruction after a branch) up to the call, each by its kind, padding
 // left out, and what they refer to, by the names the two builds share.
-#include "tools/inspect/function_code.h"
+#include "tools/port/function_code.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "tools/inspect/function_code.h"
+#include "tools/port/function_code.h"
 
-#include "tools/inspect/jump_table.h"
-#include "tools/inspect/x86_instruction.h"
+#include "tools/port/jump_table.h"
+#include "tools/port/x86_instruction.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "tools/inspect/disassembly.h"
-#include "tools/inspect/game_code.h"
-#include "tools/inspect/port.h"
-#include "tools/inspect/shown_text.h"
-#include "tools/inspect/text_file.h"
+#include "tools/port/disassembly.h"
+#include "tools/port/game_code.h"
+#include "tools/port/port.h"
+#include "tools/port/text_file.h"
+#include "tools/shared/shown_text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,6 +1,6 @@
-#include "tools/inspect/library.h"
+#include "tools/shared/library.h"
 
-#include "tools/inspect/shown_text.h"
+#include "tools/shared/shown_text.h"
 
 #include <fmt/format.h>
 

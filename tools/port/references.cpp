@@ -1,4 +1,4 @@
-#include "tools/inspect/references.h"
+#include "tools/port/references.h"
 
 #include <fmt/format.h>
 

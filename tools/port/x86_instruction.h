@@ -1,7 +1,7 @@
 #pragma once
 // One x86-64 instruction as Zydis decodes it, and what the porter asks of it:
 // where it leads, what it refers to, which registers it writes, and its kind.
-#include "tools/inspect/function_code.h"
+#include "tools/port/function_code.h"
 
 #include <Zydis/Zydis.h>
 

@@ -1,4 +1,4 @@
-#include "tools/inspect/unwind.h"
+#include "tools/port/unwind.h"
 
 #include "REL/unwind_info.h"
 

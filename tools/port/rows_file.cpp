@@ -1,7 +1,7 @@
-#include "tools/inspect/rows_file.h"
+#include "tools/port/rows_file.h"
 
-#include "tools/inspect/port.h"
-#include "tools/inspect/text_file.h"
+#include "tools/port/port.h"
+#include "tools/port/text_file.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

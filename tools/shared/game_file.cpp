@@ -1,8 +1,8 @@
-#include "tools/inspect/game_file.h"
+#include "tools/shared/game_file.h"
 
 #include "REL/version_text.h"
-#include "tools/inspect/library.h"
-#include "tools/inspect/version_resource.h"
+#include "tools/shared/library.h"
+#include "tools/shared/version_resource.h"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 // calls that a straight sweep of the parts decodes.
 #include "REL/pe_image.h"
 #include "support/error.h"
-#include "tools/inspect/unwind.h"
+#include "tools/port/unwind.h"
 
 #include <array>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "REL/address_library.h"
 #include "REL/pe_image.h"
 #include "support/error.h"
-#include "tools/inspect/function_code.h"
-#include "tools/inspect/unwind.h"
+#include "tools/port/function_code.h"
+#include "tools/port/unwind.h"
 
 #include <cstdint>
 #include <map>
