@@ -113,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		games.old_table };
 	const inspect::PortGame new_game { *image, { 1, 10, 99, 0 }, REL::database::Platform::steam, games.new_table };
 	const auto port = inspect::port(old_game, new_game, kCallSites);
-	require(port.exit_code == 0 || port.exit_code == 1);
+	require(port.outcome == inspect::Outcome::found || port.outcome == inspect::Outcome::incomplete);
 	require(port.sites.size() == 7);
-	require(port.row.has_value() == (port.exit_code == 0));
+	require(port.row.has_value() == (port.outcome == inspect::Outcome::found));
 	for (const auto& site : port.sites) {
 		require(site.offset.has_value() != site.reason.has_value());
 		if (!site.offset) {
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		require(function.ok());
 		require(printable(inspect::disassembly(*image, *function, start, names)));
 	}
-	const auto json = inspect::port_json(port);
+	const auto json = inspect::port_json(port, port.row ? 0 : 1, inspect::verdict_text(port));
 	require(printable(inspect::port_text(port)) && printable(json));
 	require(json.find('\n') == json.size() - 1);
 	return 0;

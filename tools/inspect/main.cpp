@@ -33,6 +33,9 @@
 
 namespace
 {
+	// The name the error lines start with.
+	constexpr std::string_view kProgram = "vantrel-inspect";
+
 	constexpr std::string_view kUsage =
 	    "usage: vantrel-inspect [--json] [--platform steam|store] GAME.exe [LIBRARY.bin]\n"
 	    "       vantrel-inspect --port [--json] [--platform steam|store] [--sites FILE | --write-rows FILE]\n"
@@ -116,17 +119,31 @@ namespace
 		return 2;
 	}
 #else
+	int port_exit_code(inspect::Outcome outcome)
+	{
+		switch (outcome) {
+		case inspect::Outcome::found: return 0;
+		case inspect::Outcome::no_row:
+		case inspect::Outcome::incomplete: return 1;
+		case inspect::Outcome::unread: break;
+		}
+		return 2;
+	}
+
 	int port(const Options& options)
 	{
 		const auto& files = options.files;
 		const auto found = inspect::port_files(
 		    { files[0], files[1], files[2], files[3], options.sites, options.platform, options.write_rows },
 		    kCallSites);
-		print(stdout, options.json ? inspect::port_json(found) : inspect::port_text(found));
-		if (found.exit_code == 2) {
-			print(stderr, inspect::shown(found.verdict) + '\n');
+		const auto code = port_exit_code(found.outcome);
+		const auto verdict =
+		    found.error ? std::string { kProgram } + ": " + found.error->message : inspect::verdict_text(found);
+		print(stdout, options.json ? inspect::port_json(found, code, verdict) : inspect::port_text(found));
+		if (found.error) {
+			print(stderr, inspect::shown(verdict) + '\n');
 		}
-		return found.exit_code;
+		return code;
 	}
 
 	int disasm(const Options& options)
@@ -135,11 +152,12 @@ namespace
 		const auto function = files[1].u8string();
 		const auto listing = inspect::disasm_files({ files[0], { function.begin(), function.end() },
 		    files.size() == 3 ? std::optional { files[2] } : std::nullopt, options.platform });
-		print(stdout, listing.text);
-		if (listing.exit_code == 2) {
-			print(stderr, listing.error + '\n');
+		if (!listing) {
+			print(stderr, fmt::format("{}: {}\n", kProgram, listing.error().message));
+			return 2;
 		}
-		return listing.exit_code;
+		print(stdout, listing->text);
+		return listing->listed ? 0 : 1;
 	}
 #endif
 

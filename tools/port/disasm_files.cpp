@@ -16,11 +16,6 @@ namespace inspect
 	{
 		namespace fs = std::filesystem;
 
-		Listing bad(std::string line)
-		{
-			return { 2, {}, std::move(line) };
-		}
-
 		// 0x and up to eight hex digits.
 		std::optional<std::uint64_t> rva_text(std::string_view text)
 		{
@@ -37,17 +32,17 @@ namespace inspect
 		}
 	}
 
-	Listing disasm_files(const DisasmFiles& files)
+	Result<Listing> disasm_files(const DisasmFiles& files)
 	{
 		const auto rva = rva_text(files.function);
 		const auto id = rva ? std::nullopt : decimal(files.function);
 		if (!rva && !id) {
-			return bad(fmt::format("vantrel-inspect: --disasm takes the function's id, or 0x and its rva, not '{}'",
-			    shown(files.function)));
+			return fail(
+			    fmt::format("--disasm takes the function's id, or 0x and its rva, not '{}'", shown(files.function)));
 		}
 		auto game = read_tool_game(files.game, files.platform);
 		if (!game) {
-			return bad(game.error().message);
+			return std::move(game).error();
 		}
 		auto text = fmt::format("game: {} ({})\n  {}\n", report_path(game->path), game->version.string("."),
 		    platform_line(game->platform, game->platform_rule));
@@ -59,13 +54,12 @@ namespace inspect
 		if (files.library || fs::exists(path, error)) {
 			auto library = read_tool_library(path, *game);
 			if (!library) {
-				return bad(library.error().message);
+				return std::move(library).error();
 			}
 			table = std::move(library->table);
 			text += fmt::format("library: {}\n", report_path(path));
 		} else if (id) {
-			return bad(fmt::format(
-			    "vantrel-inspect: {}: missing, and the function's id needs the address library", report_path(path)));
+			return fail(fmt::format("{}: missing, and the function's id needs the address library", report_path(path)));
 		} else {
 			text += fmt::format("library: none at {}, so no id is named\n", report_path(path));
 		}
@@ -73,16 +67,16 @@ namespace inspect
 		const GameCode code { *game->image, table };
 		const auto start = id ? code.offset_of(*id) : rva;
 		if (!start) {
-			return bad(fmt::format("vantrel-inspect: {}: has no id {}", report_path(path), *id));
+			return fail(fmt::format("{}: has no id {}", report_path(path), *id));
 		}
 		const auto ids = code.ids_at(*start);
 		text += fmt::format(
 		    "function at rva 0x{:08X}{}\n", *start, ids.empty() ? "" : fmt::format(", id {}", fmt::join(ids, " or ")));
 		const auto& function = code.code_of(*start);
 		if (!function) {
-			return { 1, text + fmt::format("no listing of the function: {}\n", function.error().message), {} };
+			return Listing { false, text + fmt::format("no listing of the function: {}\n", function.error().message) };
 		}
 		const Names names = [&](std::uint64_t at) { return code.named(at); };
-		return { 0, text + disassembly(*game->image, *function, *start, names), {} };
+		return Listing { true, text + disassembly(*game->image, *function, *start, names) };
 	}
 }

@@ -4,6 +4,7 @@
 // each jump table and each run of bytes no path reaches marked as such.
 #include "REL/pe_image.h"
 #include "REL/platform.h"
+#include "support/error.h"
 #include "tools/port/call_block.h"
 #include "tools/port/function_code.h"
 
@@ -29,10 +30,10 @@ namespace inspect
 
 	struct Listing
 	{
-		int exit_code = 2;  // 0: listed; 1: the function has no listing, and the last line says why
-		std::string text;   // for the output stream
-		std::string error;  // the one line for the error stream, on exit code 2
+		bool listed = false;  // else the function has no listing, and the last line says why
+		std::string text;     // for the output stream
 	};
 
-	Listing disasm_files(const DisasmFiles& files);
+	// The listing, or an Error that says which input does not read, and why.
+	Result<Listing> disasm_files(const DisasmFiles& files);
 }

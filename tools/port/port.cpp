@@ -88,9 +88,9 @@ namespace inspect
 			[[nodiscard]] const Instruction& call() const { return code.reached[at]; }
 		};
 
-		// The old site's call, its callee's one id, and which of the function's calls to it it is; or
-		// the reason in the site.
-		std::optional<Call> old_call(SitePort& site, const Side& old_side)
+		// In the old game: the site's call, its callee's one id, and which of the function's calls to
+		// it it is; or the reason in the site.
+		std::optional<Call> locate(SitePort& site, const Side& old_side)
 		{
 			const auto id = site.old_site.id;
 			const auto start = old_side.offset_of(id);
@@ -134,39 +134,33 @@ namespace inspect
 			return Call { *code, index };
 		}
 
-		// The same call in the new game: the same one of the calls to the callee, in a block like the
-		// old one's.
-		void new_call(SitePort& site, const Call& old, const Side& old_side, const Side& new_side)
+		// In the new game: the same call's offset, the same one of the calls to the located callee, in
+		// a block like the old one's; or the reason there is none.
+		Result<std::uint64_t> find(const SitePort& site, const Call& old, const Side& old_side, const Side& new_side)
 		{
 			const auto id = site.old_site.id;
 			const auto start = new_side.offset_of(id);
 			if (!start) {
-				site.reason = fmt::format("id {} is gone from the new library", id);
-				return;
+				return fail(fmt::format("id {} is gone from the new library", id));
 			}
 			const auto callee = new_side.offset_of(*site.callee);
 			if (!callee) {
-				site.reason = fmt::format("the callee's id {} is gone from the new library", *site.callee);
-				return;
+				return fail(fmt::format("the callee's id {} is gone from the new library", *site.callee));
 			}
 			const auto& code = new_side.code_of(*start);
 			if (!code) {
-				site.reason = "in the new game, " + code.error().message;
-				return;
+				return fail("in the new game, " + code.error().message);
 			}
 			if (const auto disagreement = sweep_disagrees(*code, *callee, *site.callee)) {
-				site.reason = *disagreement;
-				return;
+				return fail(*disagreement);
 			}
 			const auto calls = calls_to(*code, *callee);
 			if (calls.empty()) {
-				site.reason = fmt::format("no call to callee {} is left", *site.callee);
-				return;
+				return fail(fmt::format("no call to callee {} is left", *site.callee));
 			}
 			if (calls.size() != static_cast<std::size_t>(site.calls)) {
-				site.reason =
-				    fmt::format("the calls to callee {} went from {} to {}", *site.callee, site.calls, calls.size());
-				return;
+				return fail(
+				    fmt::format("the calls to callee {} went from {} to {}", *site.callee, site.calls, calls.size()));
 			}
 			const auto& found = *calls[static_cast<std::size_t>(site.call - 1)];
 			const Names old_names = [&](std::uint64_t rva) { return old_side.named(rva); };
@@ -174,34 +168,22 @@ namespace inspect
 			const auto old_block = call_block(old.code, old.call(), old_names);
 			const auto new_block = call_block(*code, found, new_names);
 			if (const auto differs = block_difference(old_block, new_block)) {
-				site.reason = *differs;
-				return;
+				return fail(*differs);
 			}
 			if (const auto twin =
 			        like_block(old.code, calls_to(old.code, *old.call().call_target), old_block, old_names)) {
-				site.reason = fmt::format("in the old game, {}", order_alone(site, *twin));
-				return;
+				return fail(fmt::format("in the old game, {}", order_alone(site, *twin)));
 			}
 			if (const auto twin = like_block(*code, calls, new_block, new_names)) {
-				site.reason = order_alone(site, *twin);
-				return;
+				return fail(order_alone(site, *twin));
 			}
 			if (found.rva < *start) {
-				site.reason = fmt::format("the new site (rva 0x{:08X}) lies before the function's start", found.rva);
-				return;
+				return fail(fmt::format("the new site (rva 0x{:08X}) lies before the function's start", found.rva));
 			}
 			if (!found.plain_call) {
-				site.reason = fmt::format("the new call at rva 0x{:08X} is not a plain E8 call", found.rva);
-				return;
+				return fail(fmt::format("the new call at rva 0x{:08X} is not a plain E8 call", found.rva));
 			}
-			site.offset = found.rva - *start;
-		}
-
-		void find_site(SitePort& site, const Side& old_side, const Side& new_side)
-		{
-			if (const auto old = old_call(site, old_side)) {
-				new_call(site, *old, old_side, new_side);
-			}
+			return found.rva - *start;
 		}
 
 		// The function of the site's id in the new game, and each call in its parts.
@@ -235,14 +217,10 @@ namespace inspect
 			return function;
 		}
 
-		// Each site found again; the count of those with no new offset.
+		// The games' facts, and each site found again; the count of those with no new offset.
 		std::size_t port_sites(
 		    Port& result, const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
 		{
-			result.from = old_game.version;
-			result.to = new_game.version;
-			result.from_platform = old_game.platform;
-			result.platform = new_game.platform;
 			const Side old_side { old_game, "old" };
 			const Side new_side { new_game, "new" };
 			std::size_t missing = 0;
@@ -250,7 +228,14 @@ namespace inspect
 				auto& site = result.sites.emplace_back();
 				site.number = static_cast<int>(i + 1);
 				site.old_site = sites[i];
-				find_site(site, old_side, new_side);
+				if (const auto old = locate(site, old_side)) {
+					auto offset = find(site, *old, old_side, new_side);
+					if (offset) {
+						site.offset = *offset;
+					} else {
+						site.reason = std::move(offset).error().message;
+					}
+				}
 				if (!site.offset || site.calls > 1) {
 					site.new_function = listed_function(site, new_side);
 				}
@@ -262,13 +247,15 @@ namespace inspect
 			return missing;
 		}
 
-		std::string row_list(std::span<const CallSiteRow> rows)
+		// A port between the two games, before any site is looked for.
+		Port between(const PortGame& old_game, const PortGame& new_game)
 		{
-			std::vector<std::string> names;
-			for (const auto& row : rows) {
-				names.push_back(row_name(row.game, row.platform));
-			}
-			return fmt::format("{}", fmt::join(names, ", "));
+			Port result;
+			result.from = old_game.version;
+			result.to = new_game.version;
+			result.from_platform = old_game.platform;
+			result.platform = new_game.platform;
+			return result;
 		}
 	}
 
@@ -280,57 +267,34 @@ namespace inspect
 
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
 	{
-		Port result;
+		auto result = between(old_game, new_game);
 		const auto* const row = FindCallSites(rows, old_game.version, old_game.platform);
 		if (!row) {
-			result.from = old_game.version;
-			result.to = new_game.version;
-			result.from_platform = old_game.platform;
-			result.platform = new_game.platform;
-			result.exit_code = 1;
-			result.verdict = fmt::format("no row for {} in kCallSites; its rows: {}",
-			    row_name(old_game.version, old_game.platform), row_list(rows));
+			result.outcome = Outcome::no_row;
+			for (const auto& other : rows) {
+				result.rows.push_back({ other.game, other.platform });
+			}
 			return result;
 		}
-		const auto missing = port_sites(result, old_game, new_game, row->sites);
-		const auto target = row_name(new_game.version, new_game.platform);
-		if (missing) {
-			result.exit_code = 1;
-			result.verdict = fmt::format("no row for {}: {} of the seven sites {} no new offset", target, missing,
-			    missing == 1 ? "has" : "have");
+		if (port_sites(result, old_game, new_game, row->sites)) {
+			result.outcome = Outcome::incomplete;
 			return result;
 		}
 		CallSiteRow ported { new_game.version, new_game.platform, row->sites };
 		for (std::size_t i = 0; i < ported.sites.size(); ++i) {
 			ported.sites[i] = { ported.sites[i].id, *result.sites[i].offset, *result.sites[i].callee };
 		}
+		result.outcome = Outcome::found;
 		result.row = ported;
-		result.from_row = row_name(row->game, row->platform);
-		result.exit_code = 0;
-		result.verdict = found_row_verdict(result, "add its row to kCallSites in Plugin/shared/call_sites.h");
+		result.from_row = RowGame { row->game, row->platform };
 		return result;
-	}
-
-	std::string found_row_verdict(const Port& port, std::string_view fate)
-	{
-		return fmt::format(
-		    "found all seven sites from {} in {}: {}", port.from_row, row_name(port.to, port.platform), fate);
 	}
 
 	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites)
 	{
-		Port result;
-		const auto missing = port_sites(result, old_game, new_game, sites);
-		const auto from = row_name(old_game.version, old_game.platform);
-		const auto to = row_name(new_game.version, new_game.platform);
-		if (missing) {
-			result.exit_code = 1;
-			result.verdict = fmt::format("{} of the {} listed sites of {} {} no new offset in {}", missing,
-			    sites.size(), from, missing == 1 ? "has" : "have", to);
-			return result;
-		}
-		result.exit_code = 0;
-		result.verdict = fmt::format("found all {} listed sites of {} in {}", sites.size(), from, to);
+		auto result = between(old_game, new_game);
+		result.listed = true;
+		result.outcome = port_sites(result, old_game, new_game, sites) ? Outcome::incomplete : Outcome::found;
 		return result;
 	}
 }

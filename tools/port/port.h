@@ -6,6 +6,7 @@
 #include "REL/address_library.h"
 #include "REL/pe_image.h"
 #include "REL/version.h"
+#include "support/error.h"
 #include "tools/port/rows_file.h"
 #include "tools/port/unwind.h"
 #include "tools/shared/game_file.h"
@@ -60,26 +61,42 @@ namespace inspect
 		std::optional<NewFunction> new_function;
 	};
 
+	// What a port came to; main alone gives each its exit code.
+	enum class Outcome
+	{
+		unread,      // an input did not read, as the error says
+		no_row,      // the rows have none for the old game
+		incomplete,  // a site has no new offset
+		found,       // every site has one
+	};
+
+	// A row's game, as a verdict names it.
+	struct RowGame
+	{
+		REL::Version game;
+		std::optional<REL::database::Platform> platform;
+	};
+
 	struct Port
 	{
+		Outcome outcome = Outcome::unread;
+		std::optional<Error> error;  // which input did not read, and why
 		REL::Version from;
 		REL::Version to;
 		REL::database::Platform from_platform {};
 		REL::database::Platform platform {};  // the new game's: the new row's
 		std::string from_platform_rule;       // as each game was read: given, or the rule's finding
 		std::string platform_rule;
+		bool listed = false;                // the sites a list names, in place of a row's
 		std::vector<SitePort> sites;        // empty without a row for the old game
+		std::vector<RowGame> rows;          // without a row for the old game, those there are
+		std::optional<RowGame> from_row;    // the old game's row, when every site of it is found
 		std::optional<CallSiteRow> row;     // when every site of a row is found
-		std::string from_row;               // the old game's row, as the verdict names it
 		std::optional<RowsChange> written;  // what became of the table that --write-rows names
-		int exit_code = 2;
-		std::string verdict;
 	};
 
 	// The sites of the old game's row among the rows, and the new game's row.
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows);
-	// The verdict on a row found, which ends in what became of the row.
-	std::string found_row_verdict(const Port& port, std::string_view fate);
 	// Sites listed by hand, with no row for either game.
 	Port port_listed(const PortGame& old_game, const PortGame& new_game, std::span<const CallSite> sites);
 
@@ -96,14 +113,15 @@ namespace inspect
 
 	// The porter's and the disassembly's inputs: a game, its platform given or
 	// by the rule, and its address library, which must be the game's version's.
-	// An Error's message is the one line that says which file does not read, and why.
+	// An Error's message says which file does not read, and why, for main to
+	// put under the program's name.
 	Result<GameFile> read_tool_game(
 	    const std::filesystem::path& exe, const std::optional<REL::database::Platform>& platform);
 	Result<LibraryReading> read_tool_library(const std::filesystem::path& library, const GameFile& game);
 
-	// Reads the files first: a file that does not read gives exit code 2, no
-	// sites, and the verdict says which and why. With a table to write, the
-	// old game's row is its, and the new row is put in it.
+	// Reads the files first: a file that does not read leaves the port unread,
+	// with no sites, and its error says which and why. With a table to write,
+	// the old game's row is its, and the new row is put in it.
 	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows);
 
 	// How a row names its game in a verdict: "1.10.31.0 (both platforms)".

@@ -35,7 +35,65 @@ namespace inspect
 
 		Error bad(const fs::path& path, std::string_view why)
 		{
-			return fail(fmt::format("vantrel-inspect: {}: {}", report_path(path), why));
+			return fail(fmt::format("{}: {}", report_path(path), why));
+		}
+
+		// The files as read, before any site is looked for.
+		struct PortInputs
+		{
+			GameFile from;
+			LibraryReading from_library;
+			GameFile to;
+			LibraryReading to_library;
+			std::vector<CallSite> listed;
+			std::optional<RowsFile> table;
+		};
+
+		Result<PortInputs> read_inputs(const PortFiles& files)
+		{
+			std::vector<CallSite> listed;
+			if (files.sites) {
+				auto sites = read_site_list(*files.sites);
+				if (!sites) {
+					return bad(*files.sites, sites.error().message);
+				}
+				listed = std::move(sites).value();
+			}
+			std::optional<RowsFile> table;
+			if (files.write_rows) {
+				auto text = read_text_file(*files.write_rows);
+				auto parsed = text ? parse_rows_file(*text, Plugin::kGameVersion) : Result<RowsFile> { text.error() };
+				if (!parsed) {
+					return bad(*files.write_rows, parsed.error().message);
+				}
+				table = std::move(parsed).value();
+			}
+			// One after the other, so that the first that does not read is the one named.
+			auto from = read_tool_game(files.old_exe, files.platform);
+			if (!from) {
+				return std::move(from).error();
+			}
+			auto from_library = read_tool_library(files.old_library, *from);
+			if (!from_library) {
+				return std::move(from_library).error();
+			}
+			auto to = read_tool_game(files.new_exe, files.platform);
+			if (!to) {
+				return std::move(to).error();
+			}
+			auto to_library = read_tool_library(files.new_library, *to);
+			if (!to_library) {
+				return std::move(to_library).error();
+			}
+			return PortInputs { std::move(from).value(), std::move(from_library).value(), std::move(to).value(),
+				std::move(to_library).value(), std::move(listed), std::move(table) };
+		}
+
+		Port unread(Error error)
+		{
+			Port result;
+			result.error = std::move(error);
+			return result;
 		}
 	}
 
@@ -69,55 +127,23 @@ namespace inspect
 
 	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows)
 	{
-		const auto unread = [](std::string line) {
-			Port bad;
-			bad.exit_code = 2;
-			bad.verdict = std::move(line);
-			return bad;
-		};
-		std::vector<CallSite> listed;
-		if (files.sites) {
-			auto sites = read_site_list(*files.sites);
-			if (!sites) {
-				return unread(fmt::format("vantrel-inspect: {}: {}", report_path(*files.sites), sites.error().message));
-			}
-			listed = std::move(sites).value();
+		auto inputs = read_inputs(files);
+		if (!inputs) {
+			return unread(std::move(inputs).error());
 		}
-		std::optional<RowsFile> table;
-		if (files.write_rows) {
-			auto text = read_text_file(*files.write_rows);
-			auto parsed = text ? parse_rows_file(*text, Plugin::kGameVersion) : Result<RowsFile> { text.error() };
-			if (!parsed) {
-				return unread(
-				    fmt::format("vantrel-inspect: {}: {}", report_path(*files.write_rows), parsed.error().message));
-			}
-			table = std::move(parsed).value();
-			rows = table->rows;
-		}
-		// One after the other, so that the first that does not read is the one named.
-		auto from = read_tool_game(files.old_exe, files.platform);
-		auto from_library =
-		    from ? read_tool_library(files.old_library, *from) : Result<LibraryReading> { from.error() };
-		if (!from_library) {
-			return unread(from_library.error().message);
-		}
-		auto to = read_tool_game(files.new_exe, files.platform);
-		auto to_library = to ? read_tool_library(files.new_library, *to) : Result<LibraryReading> { to.error() };
-		if (!to_library) {
-			return unread(to_library.error().message);
-		}
-		const PortGame old_port { *from->image, from->version, from->platform, from_library->table };
-		const PortGame new_port { *to->image, to->version, to->platform, to_library->table };
-		auto result = files.sites ? port_listed(old_port, new_port, listed) : port(old_port, new_port, rows);
-		result.from_platform_rule = from->platform_rule;
-		result.platform_rule = to->platform_rule;
+		auto& [from, from_library, to, to_library, listed, table] = *inputs;
+		const PortGame old_port { *from.image, from.version, from.platform, from_library.table };
+		const PortGame new_port { *to.image, to.version, to.platform, to_library.table };
+		auto result = files.sites
+		                  ? port_listed(old_port, new_port, listed)
+		                  : port(old_port, new_port, table ? std::span<const CallSiteRow> { table->rows } : rows);
+		result.from_platform_rule = from.platform_rule;
+		result.platform_rule = to.platform_rule;
 		if (table && result.row) {
 			const auto written = write_row(*table, *files.write_rows, *result.row);
 			if (!written) {
-				return unread(
-				    fmt::format("vantrel-inspect: {}: {}", report_path(*files.write_rows), written.error().message));
+				return unread(bad(*files.write_rows, written.error().message));
 			}
-			result.verdict = found_row_verdict(result, written->text);
 			result.written = *written;
 		}
 		return result;

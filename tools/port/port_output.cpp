@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <tuple>
 
 namespace inspect
@@ -75,6 +76,42 @@ namespace inspect
 			return json;
 		}
 
+		std::string row_list(const std::vector<RowGame>& rows)
+		{
+			std::vector<std::string> names;
+			for (const auto& row : rows) {
+				names.push_back(row_name(row.game, row.platform));
+			}
+			return fmt::format("{}", fmt::join(names, ", "));
+		}
+
+		std::string listed_verdict(const Port& port, std::size_t missing)
+		{
+			const auto from = row_name(port.from, port.from_platform);
+			const auto to = row_name(port.to, port.platform);
+			if (missing) {
+				return fmt::format("{} of the {} listed sites of {} {} no new offset in {}", missing, port.sites.size(),
+				    from, missing == 1 ? "has" : "have", to);
+			}
+			return fmt::format("found all {} listed sites of {} in {}", port.sites.size(), from, to);
+		}
+
+		std::string row_verdict(const Port& port, std::size_t missing)
+		{
+			const auto to = row_name(port.to, port.platform);
+			if (port.outcome == Outcome::no_row) {
+				return fmt::format("no row for {} in kCallSites; its rows: {}", row_name(port.from, port.from_platform),
+				    row_list(port.rows));
+			}
+			if (port.outcome == Outcome::incomplete) {
+				return fmt::format("no row for {}: {} of the seven sites {} no new offset", to, missing,
+				    missing == 1 ? "has" : "have");
+			}
+			return fmt::format("found all seven sites from {} in {}: {}",
+			    row_name(port.from_row->game, port.from_row->platform), to,
+			    port.written ? port.written->text : "add its row to kCallSites in Plugin/shared/call_sites.h");
+		}
+
 		nlohmann::ordered_json site_json(const SitePort& site)
 		{
 			nlohmann::ordered_json json { { "site", site.number }, { "id", site.old_site.id },
@@ -98,9 +135,16 @@ namespace inspect
 		}
 	}
 
+	std::string verdict_text(const Port& port)
+	{
+		const auto missing = static_cast<std::size_t>(
+		    std::ranges::count_if(port.sites, [](const SitePort& site) { return !site.offset; }));
+		return port.listed ? listed_verdict(port, missing) : row_verdict(port, missing);
+	}
+
 	std::string port_text(const Port& port)
 	{
-		if (port.exit_code == 2) {
+		if (port.outcome == Outcome::unread) {
 			return {};
 		}
 		std::string out;
@@ -115,13 +159,13 @@ namespace inspect
 		if (port.row) {
 			out += row_code(*port.row) + '\n';
 		}
-		return out + shown(port.verdict) + '\n';
+		return out + shown(verdict_text(port)) + '\n';
 	}
 
-	std::string port_json(const Port& port)
+	std::string port_json(const Port& port, int exit_code, std::string_view verdict)
 	{
 		nlohmann::ordered_json json;
-		if (port.exit_code != 2) {
+		if (port.outcome != Outcome::unread) {
 			auto& found = json["port"];
 			found["from"] = port.from.string(".");
 			found["to"] = port.to.string(".");
@@ -140,7 +184,7 @@ namespace inspect
 				found["rows_change"] = change_name(port.written->kind);
 			}
 		}
-		json["verdict"] = { { "exit_code", port.exit_code }, { "text", shown(port.verdict) } };
+		json["verdict"] = { { "exit_code", exit_code }, { "text", shown(verdict) } };
 		return json.dump() + '\n';
 	}
 }
