@@ -8,9 +8,32 @@
 #include "REL/version.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+// The seven calls, in a row's order, named for the path the game builds there.
+enum class Site : std::size_t
+{
+	// Paths the game's function builds under the folder it is handed, which the
+	// patch hands the install folder.
+	under_root_1,
+	under_root_2,
+	under_root_3,
+	under_root_4,
+	motd_media_1,  // the install folder's Data\Textures\MOTD_Media\ folder
+	motd_media_2,
+	game_root,  // the install folder itself
+};
+
+constexpr std::size_t Index(Site site)
+{
+	return static_cast<std::size_t>(site);
+}
+
+inline constexpr std::size_t kSiteCount = Index(Site::game_root) + 1;
+static_assert(kSiteCount == 7, "the texts say seven sites");
 
 struct CallSite
 {
@@ -19,7 +42,7 @@ struct CallSite
 	std::uint64_t callee;  // the id of the function the call leads to; 0 where the row does not know it
 };
 
-using CallSites = std::array<CallSite, 7>;
+using CallSites = std::array<CallSite, kSiteCount>;
 
 struct CallSiteRow
 {
@@ -36,6 +59,30 @@ inline constexpr CallSiteRow kCallSites[] = {
 };
 
 inline constexpr const CallSiteRow& kMadeForRow = kCallSites[0];
+inline constexpr REL::Version kMadeForGame = kMadeForRow.game;
+
+// Rows to choose from, the made-for row first: never empty.
+class CallSiteRows
+{
+public:
+	template <std::size_t N>
+	constexpr CallSiteRows(const CallSiteRow (&rows)[N]) : rows_(rows)
+	{
+		static_assert(N > 0, "no made-for row");
+	}
+
+	template <std::size_t N>
+	constexpr CallSiteRows(const std::array<CallSiteRow, N>& rows) : rows_(rows)
+	{
+		static_assert(N > 0, "no made-for row");
+	}
+
+	constexpr const CallSiteRow& made_for() const { return rows_.front(); }
+	constexpr std::span<const CallSiteRow> all() const { return rows_; }
+
+private:
+	std::span<const CallSiteRow> rows_;
+};
 
 // Whether the row is the one for that game on that platform, unless an earlier row is.
 constexpr bool Serves(const CallSiteRow& row, const REL::Version& game, REL::database::Platform platform)
@@ -73,9 +120,3 @@ constexpr bool HasShadowedRow(std::span<const CallSiteRow> rows)
 
 static_assert(!HasShadowedRow(kCallSites),
     "a row of kCallSites is never chosen: the rows before it serve its game version on every platform it serves");
-
-// The row for that game, if Vantrel has one.
-constexpr const CallSiteRow* FindCallSites(const REL::Version& game, REL::database::Platform platform)
-{
-	return FindCallSites(kCallSites, game, platform);
-}

@@ -1,7 +1,8 @@
+#include "Plugin/shared/call_sites.h"
+#include "Plugin/shared/plugin_info.h"
 #include "Plugin/src/data_folder_guard.h"
 #include "Plugin/src/game_root.h"
 #include "Plugin/src/hooks.h"
-#include "Plugin/src/plugin_info.h"
 #include "Plugin/src/settings.h"
 #include "SFSE/api.h"
 #include "SFSE/interfaces.h"
@@ -23,7 +24,7 @@ namespace
 		std::ranges::copy(std::string_view { "Vantrel developers" }, record.author);
 		record.addressIndependence = SFSE::PluginVersionData::kAddressLibrary;
 		record.structureCompatibility = 5;
-		record.compatibleVersions[0] = Plugin::kGameVersion.pack();
+		record.compatibleVersions[0] = kMadeForGame.pack();
 		return record;
 	}
 

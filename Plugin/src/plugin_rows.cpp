@@ -7,7 +7,7 @@ namespace
 	[[gnu::section(VANTREL_ROWS_SECTION)]] const auto kRows = std::to_array(kCallSites);
 }
 
-std::span<const CallSiteRow> PluginCallSiteRows()
+CallSiteRows PluginCallSiteRows()
 {
 	return kRows;
 }

@@ -4,11 +4,9 @@
 // own, so that the tests can read which rows a built DLL holds.
 #include "Plugin/shared/call_sites.h"
 
-#include <span>
-
 #define VANTREL_ROWS_SECTION ".vrows"
 
 // The tests count a DLL's rows by this size.
 static_assert(sizeof(CallSiteRow) == 184);
 
-std::span<const CallSiteRow> PluginCallSiteRows();
+CallSiteRows PluginCallSiteRows();

@@ -6,7 +6,6 @@
 // call to the callee's new address; the outputs are UTF-8 with no control
 // character but the line breaks of the text; a list is sites or a line's fault;
 // a table read is read again the same from the text written for it.
-#include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "support/utf8.h"
 #include "tests/support/port_games.h"
@@ -97,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	} else {
 		require(listed.error().message == "lists no call site" || listed.error().message.starts_with("line "));
 	}
-	if (auto table = inspect::parse_rows_file(input, { VANTREL_GAME_VERSION_PARTS })) {
-		const auto again = inspect::parse_rows_file(inspect::rows_file_text(*table), { VANTREL_GAME_VERSION_PARTS });
+	if (auto table = inspect::parse_rows_file(input, kMadeForGame)) {
+		const auto again = inspect::parse_rows_file(inspect::rows_file_text(*table), kMadeForGame);
 		require(again && again->rows.size() == table->rows.size());
 		for (std::size_t i = 0; i < table->rows.size(); ++i) {
 			require(inspect::row_code(again->rows[i]) == inspect::row_code(table->rows[i]));
@@ -109,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if (!image) {
 		return 0;
 	}
-	const inspect::PortGame old_game { games.old_image, { VANTREL_GAME_VERSION_PARTS }, REL::database::Platform::steam,
-		games.old_table };
+	const inspect::PortGame old_game { games.old_image, kMadeForGame, REL::database::Platform::steam, games.old_table };
 	const inspect::PortGame new_game { *image, { 1, 10, 99, 0 }, REL::database::Platform::steam, games.new_table };
 	const auto port = inspect::port(old_game, new_game, kCallSites);
 	require(port.outcome == inspect::Outcome::found || port.outcome == inspect::Outcome::incomplete);

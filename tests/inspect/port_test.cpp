@@ -121,7 +121,7 @@ namespace
 	std::string row_name(const CallSiteRow& row)
 	{
 		return fmt::format("{}.{}.{}.{} ({})", row.game.major, row.game.minor, row.game.patch, row.game.build,
-		    row.platform ? REL::database::platform_name(*row.platform) : "both platforms");
+		    row.platform ? REL::database::platform_name(*row.platform) : "Steam and Microsoft Store");
 	}
 
 	// The rows Vantrel ships, whichever they are, as the porter lists them.
@@ -135,9 +135,9 @@ namespace
 	}
 
 	const std::string kOneMissing = "no row for 1.10.99.0 (Steam): 1 of the seven sites has no new offset";
-	const std::string kAllFound =
-	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (both platforms) in 1.10.99.0 (Steam): add "
-	    "its row to kCallSites in Plugin/shared/call_sites.h";
+	const std::string kAllFound = "found all seven sites from " VANTREL_GAME_VERSION_TEXT
+	                              " (Steam and Microsoft Store) in 1.10.99.0 (Steam): add "
+	                              "its row to kCallSites in Plugin/shared/call_sites.h";
 
 	const std::string kOldOnSteam =
 	    "old game: " VANTREL_GAME_VERSION_TEXT ", platform: Steam (steam_api64.dll next to the game)";
@@ -162,7 +162,7 @@ namespace
 		        "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
 		        "373, 900006 }, { 211739, 419, 900007 } } } }," },
 		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
-		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
+		    " (Steam and Microsoft Store) in 1.10.99.0 (Microsoft Store): add its row to "
 		    "kCallSites in Plugin/shared/call_sites.h" },
 		{ "platform_given_over_the_files", no_layout,
 		    [](Games& g) {
@@ -178,7 +178,7 @@ namespace
 		        "826, 900002 }, { 139689, 700, 900003 }, { 139722, 63, 900004 }, { 134324, 604, 900005 }, { 134326, "
 		        "373, 900006 }, { 211739, 419, 900007 } } } }," },
 		    "found all seven sites from " VANTREL_GAME_VERSION_TEXT
-		    " (both platforms) in 1.10.99.0 (Microsoft Store): add its row to "
+		    " (Steam and Microsoft Store) in 1.10.99.0 (Microsoft Store): add its row to "
 		    "kCallSites in Plugin/shared/call_sites.h" },
 		{ "steam_given_for_a_store_folder", no_layout,
 		    [](Games& g) {
@@ -788,7 +788,7 @@ namespace
 	};
 
 	const std::string kFromMadeFor =
-	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (both platforms) in 1.10.99.0 ";
+	    "found all seven sites from " VANTREL_GAME_VERSION_TEXT " (Steam and Microsoft Store) in 1.10.99.0 ";
 	const std::string kNotTheTable = "vantrel-inspect: {file}: does not hold kCallSites as the porter writes it: ";
 
 	TEST(PortWriteRows, TheNewRowPutInTheTableSoThatNoRowIsShadowed)
@@ -809,19 +809,20 @@ namespace
 			{ "other_platform_equal", shipped_with(table_row(kStore, kFound)), true, 0,
 			    shipped_with(table_row(kBoth, kFound)),
 			    kFromMadeFor + "(Steam): its row equals the row for 1.10.99.0 (Microsoft Store) in kCallSites in "
-			                   "{file}, so the two are one row for 1.10.99.0 (both platforms) now" },
+			                   "{file}, so the two are one row for 1.10.99.0 (Steam and Microsoft Store) now" },
 			{ "replaced_to_equal_the_other", shipped_with(table_row(kStore, kFound) + table_row(kSteam, kOther)), true,
 			    0, shipped_with(table_row(kBoth, kFound)),
 			    kFromMadeFor + "(Steam): its row equals the row for 1.10.99.0 (Microsoft Store) in kCallSites in "
-			                   "{file}, so the two are one row for 1.10.99.0 (both platforms) now" },
+			                   "{file}, so the two are one row for 1.10.99.0 (Steam and Microsoft Store) now" },
 			{ "both_platforms_row_split", shipped_with(table_row(kBoth, kOther)), true, 0,
 			    shipped_with(table_row(kSteam, kFound) + table_row(kStore, kOther)),
-			    kFromMadeFor + "(Steam): kCallSites in {file} had one row for 1.10.99.0 (both platforms): it is now "
-			                   "its row for 1.10.99.0 (Microsoft Store), as it was, and this row for 1.10.99.0 "
-			                   "(Steam)" },
+			    kFromMadeFor +
+			        "(Steam): kCallSites in {file} had one row for 1.10.99.0 (Steam and Microsoft Store): it is now "
+			        "its row for 1.10.99.0 (Microsoft Store), as it was, and this row for 1.10.99.0 "
+			        "(Steam)" },
 			{ "row_there_already", shipped_with(table_row(kBoth, kFound)), true, 0, "",
-			    kFromMadeFor + "(Steam): kCallSites in {file} has it already, in its row for 1.10.99.0 (both "
-			                   "platforms); nothing changed" },
+			    kFromMadeFor + "(Steam): kCallSites in {file} has it already, in its row for 1.10.99.0 (Steam and "
+			                   "Microsoft Store); nothing changed" },
 			{ "not_the_table", "int rows[] = {\n};\n", true, 2, "",
 			    kNotTheTable + "no line \"inline constexpr CallSiteRow kCallSites[] = {\"" },
 			{ "table_without_its_end", kShipped.substr(0, shipped_end(kShipped)), true, 2, "",

@@ -1,4 +1,3 @@
-#include "Plugin/game_version.h"
 #include "tests/support/standin_like.h"
 #include "tools/inspect/sites.h"
 
@@ -13,7 +12,6 @@ namespace
 	using standin_like::site_rva;
 	using standin_like::target_rva;
 
-	constexpr REL::Version kMadeFor { VANTREL_GAME_VERSION_PARTS };
 	constexpr std::uint64_t kCalleeId = 900001;
 	constexpr std::uint32_t kCodeEnd = pe_writer::section_rva(0) + 0x400;
 
@@ -44,9 +42,9 @@ namespace
 		std::memcpy(file.data(), bytes.data(), bytes.size());
 		const auto image = REL::PeImage::parse(std::move(file));
 		EXPECT_TRUE(image);
-		auto sites = kMadeForRow.sites;
-		sites[0].callee = row_callee;
-		return inspect::inspect_sites(*image, table, sites, kMadeFor).front().report;
+		auto row = kMadeForRow;
+		row.sites[0].callee = row_callee;
+		return inspect::inspect_sites(*image, table, { RowChoice::Kind::made_for, row, kMadeForGame }).front().report;
 	}
 }
 

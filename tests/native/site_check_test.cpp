@@ -1,5 +1,5 @@
 #include "Plugin/game_version.h"
-#include "Plugin/src/site_check.h"
+#include "Plugin/shared/site_check.h"
 #include "REL/page_protection.h"
 
 #include <fmt/format.h>
@@ -38,7 +38,10 @@ TEST(SiteCheck, ACallMustLeadToTheRowsCalleeOrOutOfTheGamesCode)
 	const auto end = code.address + code.size;
 	constexpr CallSite kSite { 139689, 679, 139694 };
 	constexpr std::uint64_t kCallee = 0x1500;
-	constexpr REL::Version kMadeFor { VANTREL_GAME_VERSION_PARTS };
+	const RowChoice kMadeFor { RowChoice::Kind::made_for, kMadeForRow, kMadeForGame };
+	// A game with a row of its own counts as the one its sites were found for.
+	const RowChoice kPorted { RowChoice::Kind::ported, kMadeForRow, { 1, 10, 40, 0 } };
+	const RowChoice kNoRow { RowChoice::Kind::none, kMadeForRow, { 1, 10, 40, 0 } };
 	const auto other = [](const char* target, const char* advice) {
 		return fmt::format("Patch site 139689+679 calls rva 0x{} in the game's code, not its callee 139694 at rva "
 		                   "0x00001500; {}",
@@ -50,7 +53,7 @@ TEST(SiteCheck, ACallMustLeadToTheRowsCalleeOrOutOfTheGamesCode)
 		const char* what;
 		std::uint64_t target;
 		std::optional<std::uint64_t> callee;
-		REL::Version game;
+		const RowChoice& choice;
 		bool hook;
 		std::optional<std::string> report;
 	};
@@ -65,12 +68,14 @@ TEST(SiteCheck, ACallMustLeadToTheRowsCalleeOrOutOfTheGamesCode)
 		{ "the callee's id not in the library", kBase + kCallee, std::nullopt, kMadeFor, false,
 		    "Patch site 139689+679: the id 139694 of its callee is not in the address library; " +
 		        std::string { kMismatch } },
-		{ "another function of another game version", kBase + 0x1800, kCallee, { 1, 10, 40, 0 }, false,
+		{ "another function of a ported game version", kBase + 0x1800, kCallee, kPorted, false,
+		    other("00001800", kMismatch) },
+		{ "another function of a game version without a row", kBase + 0x1800, kCallee, kNoRow, false,
 		    other("00001800", "Vantrel was made for game version " VANTREL_GAME_VERSION_TEXT ", but this game is "
 		                      "version 1.10.40.0. Look for a Vantrel update for game version 1.10.40.0.") },
 	};
 	for (const auto& c : cases) {
-		const auto check = CheckCallee(code, kSite, c.target, c.callee, c.game);
+		const auto check = CheckCallee(code, kSite, c.target, c.callee, c.choice);
 		EXPECT_EQ(check.hook, c.hook) << c.what;
 		EXPECT_EQ(check.report, c.report) << c.what;
 	}

@@ -24,8 +24,8 @@ namespace
 	using harness::Game;
 
 	const std::string kLockName =
-	    REL::shared_table_lock_name(kMadeForRow.game, REL::database::Platform::steam);  // the stand-in
-	const std::string kTableName = REL::shared_table_name(kMadeForRow.game, REL::database::Platform::steam);
+	    REL::shared_table_lock_name(kMadeForGame, REL::database::Platform::steam);  // the stand-in
+	const std::string kTableName = REL::shared_table_name(kMadeForGame, REL::database::Platform::steam);
 
 	std::wstring wide(const std::string& name)
 	{

@@ -47,7 +47,7 @@ namespace
 		fs::path plugins() const { return root / "Data" / "SFSE" / "Plugins"; }
 		fs::path file(Platform platform) const
 		{
-			return plugins() / REL::database::library_file_name(kMadeForRow.game,
+			return plugins() / REL::database::library_file_name(kMadeForGame,
 			                       platform == Platform::steam ? REL::database::Platform::steam
 			                                                   : REL::database::Platform::microsoft_store);
 		}
@@ -383,7 +383,7 @@ TEST(AddressLibrary, EachStandInGameWritesItsSiteFunctionsAndCalleesForItsVersio
 	const harness::Game game;
 	const harness::NextGame next;
 	const Case cases[] = {
-		{ game.write_address_library(), kMadeForRow.game },
+		{ game.write_address_library(), kMadeForGame },
 		{ next.library(), harness::NextGame::kVersion },
 	};
 	std::vector<std::vector<std::uint64_t>> ids_per_game;

@@ -21,7 +21,7 @@ namespace
 	[[gnu::section(VANTREL_ROWS_SECTION)]] constinit const auto kRows = RowsWith(kOldGame);
 }
 
-std::span<const CallSiteRow> PluginCallSiteRows()
+CallSiteRows PluginCallSiteRows()
 {
 	return kRows;
 }

@@ -195,7 +195,7 @@ namespace harness
 
 	fs::path Game::write_address_library() const
 	{
-		return write_own_library(L"Starfield.exe", kMadeForRow.game);
+		return write_own_library(L"Starfield.exe", kMadeForGame);
 	}
 
 	fs::path Game::write_own_library(const std::wstring& exe, const REL::Version& version) const
@@ -216,7 +216,7 @@ namespace harness
 
 	fs::path Game::library() const
 	{
-		return plugins() / REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::steam);
+		return plugins() / REL::database::library_file_name(kMadeForGame, REL::database::Platform::steam);
 	}
 
 	fs::path Game::folder_without_data() const

@@ -76,7 +76,7 @@ namespace
 	harness::fs::path store_library(const Game& game)
 	{
 		return game.plugins() /
-		       REL::database::library_file_name(kMadeForRow.game, REL::database::Platform::microsoft_store);
+		       REL::database::library_file_name(kMadeForGame, REL::database::Platform::microsoft_store);
 	}
 
 	// The stand-in as the game version before the made-for one, with its address library for that version.
@@ -122,7 +122,7 @@ namespace
 	{
 		return fmt::format("This game is version {0}, but Vantrel was made for game version {1}; the game may not "
 		                   "work with it. Look for a Vantrel update for game version {0}.",
-		    game.string("."), kMadeForRow.game.string("."));
+		    game.string("."), kMadeForGame.string("."));
 	}
 
 	// What a site that does not fit a game of another version reports, as a pattern.
@@ -133,7 +133,7 @@ namespace
 		};
 		return fmt::format(R"(Vantrel was made for game version {1}, but this game is version {0}\. Look for a )"
 		                   R"(Vantrel update for game version {0}\.)",
-		    escaped(game), escaped(kMadeForRow.game));
+		    escaped(game), escaped(kMadeForGame));
 	}
 
 	std::string forward_line(int site, const std::string& root_text, const std::string& path_root)

@@ -1,4 +1,4 @@
-#include "Plugin/game_version.h"
+#include "Plugin/shared/call_sites.h"
 #include "Plugin/version.h"
 #include "REL/module.h"
 #include "support/text.h"
@@ -48,7 +48,7 @@ TEST(GameModule, DescribesTheProcessExecutableAsItLiesInMemory)
 	EXPECT_TRUE(contains(game.segment(SegmentKind::data), &written_global));
 	EXPECT_TRUE(contains(game.segment(SegmentKind::rdata), "a constant text"));
 
-	EXPECT_EQ(game.version(), (REL::Version { VANTREL_GAME_VERSION_PARTS }));
+	EXPECT_EQ(game.version(), kMadeForGame);
 	EXPECT_EQ(game.filename(), (bin_dir() / "wine_tests.exe").wstring());
 }
 
@@ -64,7 +64,7 @@ TEST(GameModule, OneDescriptorPerBaseWhateverTheHandlesFlagBits)
 TEST(GameModule, ProductVersionComesFromTheUsEnglishStringTable)
 {
 	const std::pair<const wchar_t*, std::optional<REL::Version>> cases[] = {
-		{ L"Starfield.exe", REL::Version { VANTREL_GAME_VERSION_PARTS } },
+		{ L"Starfield.exe", kMadeForGame },
 		{ L"Vantrel.dll", REL::Version { VANTREL_VERSION_MAJOR, VANTREL_VERSION_MINOR, VANTREL_VERSION_PATCH, 0 } },
 		{ L"StarfieldNoVersion.exe", std::nullopt },
 		{ L"NoSuchFile.exe", std::nullopt },

@@ -10,7 +10,7 @@ namespace
 	[[gnu::section(VANTREL_ROWS_SECTION)]] constinit const auto kRows = RowsWith(kPorted);
 }
 
-std::span<const CallSiteRow> PluginCallSiteRows()
+CallSiteRows PluginCallSiteRows()
 {
 	return kRows;
 }

@@ -53,8 +53,8 @@ TEST(StandInHost, APluginOfTheAddressLibraryWithoutTheSteamNamedFileIsDisabledBe
 {
 	using REL::database::Platform;
 	constexpr auto kDisabled = "plugin: disabled, address library needs to be updated";
-	const auto steam_name = REL::database::library_file_name(kMadeForRow.game, Platform::steam);
-	const auto store_name = REL::database::library_file_name(kMadeForRow.game, Platform::microsoft_store);
+	const auto steam_name = REL::database::library_file_name(kMadeForGame, Platform::steam);
+	const auto store_name = REL::database::library_file_name(kMadeForGame, Platform::microsoft_store);
 	struct Case
 	{
 		const char* what;

@@ -1,7 +1,8 @@
 #include "tools/inspect/inspection.h"
 
-#include "Plugin/shared/version_warning.h"
-#include "Plugin/src/plugin_info.h"
+#include "Plugin/shared/call_sites.h"
+#include "Plugin/shared/plugin_info.h"
+#include "Plugin/shared/row_choice.h"
 #include "REL/address_library.h"
 #include "REL/version_text.h"
 #include "tools/shared/shown_text.h"
@@ -79,7 +80,6 @@ namespace inspect
 	Inspection inspect(const fs::path& game, const std::optional<fs::path>& library,
 	    const std::optional<REL::database::Platform>& platform)
 	{
-		static_assert(kMadeForRow.sites.size() == 7, "the verdict says seven");
 		Inspection result;
 		result.game.path = game;
 		if (const auto read = read_game(result.game); !read) {
@@ -120,9 +120,8 @@ namespace inspect
 		}
 
 		// Without a row of its own, the game gets the made-for row and the version warning.
-		const auto* row = FindCallSites(result.game.version, result.game.platform);
-		result.sites = inspect_sites(*result.game.image, reading.table, row ? row->sites : kMadeForRow.sites,
-		    row ? Plugin::kGameVersion : result.game.version);
+		const auto choice = ChooseRow(kCallSites, result.game.version, result.game.platform);
+		result.sites = inspect_sites(*result.game.image, reading.table, choice);
 		if (const auto first = wrong_name ? wrong_name : mismatch) {
 			result.verdict = *first;
 			return result;
@@ -135,8 +134,8 @@ namespace inspect
 		}
 		result.verdict = { Verdict::Kind::patchable,
 			fmt::format("{} can patch all seven sites of this game", plugin_name()), {}, {} };
-		if (!row) {
-			result.verdict.warning = VersionWarning(result.game.version);
+		result.verdict.warning = VersionWarning(choice);
+		if (result.verdict.warning) {
 			result.verdict.line += fmt::format(", and warns: {}", *result.verdict.warning);
 		}
 		return result;

@@ -12,7 +12,8 @@
 // does not read along its paths, and the last line says why; 2: as above.
 // vantrel-inspect --version | --help: what it is, and how to run it. An unknown
 // option, or arguments of no mode, give the usage and exit code 2.
-#include "Plugin/src/plugin_info.h"
+#include "Plugin/shared/call_sites.h"
+#include "Plugin/shared/plugin_info.h"
 #include "tools/inspect/inspection.h"
 #include "tools/inspect/output.h"
 #include "tools/shared/shown_text.h"
@@ -201,7 +202,7 @@ namespace
 				return 0;
 			} else if (is(argument, "--version")) {
 				print(stdout, fmt::format("vantrel-inspect from {} {}, made for game version {}\n", Plugin::kName,
-				                  Plugin::kRelease, Plugin::kGameVersion.string(".")));
+				                  Plugin::kRelease, kMadeForGame.string(".")));
 				return 0;
 			} else if (argument.starts_with(static_cast<Char>('-'))) {
 				return usage_error(fmt::format("vantrel-inspect: unknown option '{}'\n", argument_text(argument)));

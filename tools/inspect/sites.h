@@ -1,9 +1,9 @@
 #pragma once
 // What the plugin finds at each of its seven call sites in a game file.
 #include "Plugin/shared/call_sites.h"
+#include "Plugin/shared/row_choice.h"
 #include "REL/address_library.h"
 #include "REL/pe_image.h"
-#include "REL/version.h"
 
 #include <array>
 #include <cstdint>
@@ -29,12 +29,11 @@ namespace inspect
 		std::optional<std::string> report;  // what the plugin would end the game with at this site
 	};
 
-	// The table is sorted by id, as the plugin's is. The sites are the row's for
-	// the game; the advice version picks the reports' advice.
+	// The table is sorted by id, as the plugin's is. The sites are the chosen
+	// row's, and the choice picks the reports' advice.
 	// Stricter than the plugin, a call must lead into the game's code: in
 	// memory another plugin may have turned it to a stub of its own, in the
 	// file nothing has. Where the row names the callee, it must be that one.
-	std::vector<SiteFinding> inspect_sites(const REL::PeImage& image,
-	    std::span<const REL::database::id_offset_entry> table, const CallSites& sites,
-	    const REL::Version& advice_version);
+	std::vector<SiteFinding> inspect_sites(
+	    const REL::PeImage& image, std::span<const REL::database::id_offset_entry> table, const RowChoice& choice);
 }

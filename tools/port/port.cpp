@@ -259,12 +259,6 @@ namespace inspect
 		}
 	}
 
-	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform)
-	{
-		return fmt::format(
-		    "{} ({})", game.string("."), platform ? REL::database::platform_name(*platform) : "both platforms");
-	}
-
 	Port port(const PortGame& old_game, const PortGame& new_game, std::span<const CallSiteRow> rows)
 	{
 		auto result = between(old_game, new_game);

@@ -123,7 +123,4 @@ namespace inspect
 	// with no sites, and its error says which and why. With a table to write,
 	// the old game's row is its, and the new row is put in it.
 	Port port_files(const PortFiles& files, std::span<const CallSiteRow> rows);
-
-	// How a row names its game in a verdict: "1.10.31.0 (both platforms)".
-	std::string row_name(const REL::Version& game, const std::optional<REL::database::Platform>& platform);
 }

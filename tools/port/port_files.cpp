@@ -1,4 +1,4 @@
-#include "Plugin/src/plugin_info.h"
+#include "Plugin/shared/call_sites.h"
 #include "tools/port/port.h"
 #include "tools/port/rows_file.h"
 #include "tools/port/site_list.h"
@@ -62,7 +62,7 @@ namespace inspect
 			std::optional<RowsFile> table;
 			if (files.write_rows) {
 				auto text = read_text_file(*files.write_rows);
-				auto parsed = text ? parse_rows_file(*text, Plugin::kGameVersion) : Result<RowsFile> { text.error() };
+				auto parsed = text ? parse_rows_file(*text, kMadeForGame) : Result<RowsFile> { text.error() };
 				if (!parsed) {
 					return bad(*files.write_rows, parsed.error().message);
 				}

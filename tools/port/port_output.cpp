@@ -1,5 +1,6 @@
 #include "tools/port/port_output.h"
 
+#include "Plugin/shared/row_choice.h"
 #include "tools/port/rows_file.h"
 #include "tools/shared/game_file.h"
 #include "tools/shared/shown_text.h"
@@ -80,15 +81,15 @@ namespace inspect
 		{
 			std::vector<std::string> names;
 			for (const auto& row : rows) {
-				names.push_back(row_name(row.game, row.platform));
+				names.push_back(RowName(row.game, row.platform));
 			}
 			return fmt::format("{}", fmt::join(names, ", "));
 		}
 
 		std::string listed_verdict(const Port& port, std::size_t missing)
 		{
-			const auto from = row_name(port.from, port.from_platform);
-			const auto to = row_name(port.to, port.platform);
+			const auto from = RowName(port.from, port.from_platform);
+			const auto to = RowName(port.to, port.platform);
 			if (missing) {
 				return fmt::format("{} of the {} listed sites of {} {} no new offset in {}", missing, port.sites.size(),
 				    from, missing == 1 ? "has" : "have", to);
@@ -98,9 +99,9 @@ namespace inspect
 
 		std::string row_verdict(const Port& port, std::size_t missing)
 		{
-			const auto to = row_name(port.to, port.platform);
+			const auto to = RowName(port.to, port.platform);
 			if (port.outcome == Outcome::no_row) {
-				return fmt::format("no row for {} in kCallSites; its rows: {}", row_name(port.from, port.from_platform),
+				return fmt::format("no row for {} in kCallSites; its rows: {}", RowName(port.from, port.from_platform),
 				    row_list(port.rows));
 			}
 			if (port.outcome == Outcome::incomplete) {
@@ -108,7 +109,7 @@ namespace inspect
 				    missing == 1 ? "has" : "have");
 			}
 			return fmt::format("found all seven sites from {} in {}: {}",
-			    row_name(port.from_row->game, port.from_row->platform), to,
+			    RowName(port.from_row->game, port.from_row->platform), to,
 			    port.written ? port.written->text : "add its row to kCallSites in Plugin/shared/call_sites.h");
 		}
 

@@ -1,6 +1,6 @@
 #include "tools/port/rows_file.h"
 
-#include "tools/port/port.h"
+#include "Plugin/shared/row_choice.h"
 #include "tools/port/text_file.h"
 
 #include <fmt/format.h>
@@ -233,7 +233,7 @@ namespace inspect
 
 		std::string name(const CallSiteRow& row)
 		{
-			return row_name(row.game, row.platform);
+			return RowName(row.game, row.platform);
 		}
 	}
 
@@ -315,7 +315,7 @@ namespace inspect
 		const auto merged = [&](const CallSiteRow& one) {
 			return RowsChange { Kind::merged, fmt::format("its row equals the row for {} in {}, so the two are one "
 				                                          "row for {} now",
-				                                  row_name(row.game, other), table, name(one)) };
+				                                  RowName(row.game, other), table, name(one)) };
 		};
 		// Of one version, Steam's row comes first.
 		const auto beside = [&](auto at) { return platform == Platform::steam ? at : at + 1; };
@@ -334,7 +334,7 @@ namespace inspect
 			rows.insert(beside(both), row);
 			return RowsChange { Kind::split, fmt::format("{} had one row for {}: it is now its row for {}, as it was, "
 				                                         "and this row for {}",
-				                                 table, was, row_name(row.game, other), name(row)) };
+				                                 table, was, RowName(row.game, other), name(row)) };
 		}
 		const auto other_row = of(other);
 		if (const auto own = of(platform); own != rows.end()) {
@@ -357,7 +357,7 @@ namespace inspect
 			}
 			rows.insert(beside(other_row), row);
 			return RowsChange { Kind::added,
-				fmt::format("added its row to {}, beside the row for {}", table, row_name(row.game, other)) };
+				fmt::format("added its row to {}, beside the row for {}", table, RowName(row.game, other)) };
 		}
 		rows.push_back(row);
 		return RowsChange { Kind::added, fmt::format("added its row to {}", table) };
