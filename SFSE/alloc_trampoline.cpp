@@ -1,4 +1,4 @@
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/trampoline.h"
 
 namespace SFSE
 {

@@ -1,5 +1,5 @@
-#include "SFSE/trampoline.h"
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/trampoline.h"
+#include "SFSE/patch/trampoline_memory_windows.h"
 
 namespace SFSE
 {

@@ -5,7 +5,7 @@
 // Built a second time with TOGGLE_BENCH_WITHOUT_BARRIER, Vantrel's own barrier
 // planted out, the system's serialisation alone, as before the barrier.
 // toggle_bench [CALLERS [WRITES [LINE_OFFSET]]], by default 2, 20000 and 62.
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/trampoline_memory_windows.h"
 #include "tests/support/toggled_call.h"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include "Plugin/src/settings.h"
 #include "SFSE/api.h"
 #include "SFSE/interfaces.h"
+#include "SFSE/patch/trampoline.h"
 #include "SFSE/plugin_version_data.h"
-#include "SFSE/trampoline.h"
 #include "support/log.h"
 #include "support/log_setup.h"
 

@@ -1,7 +1,7 @@
 #include "Plugin/src/site_check.h"
 
 #include "Plugin/src/plugin_info.h"
-#include "SFSE/branch_layout.h"
+#include "SFSE/patch/branch_layout.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // that is real memory with a protection of the fake's, and a record of what
 // the trampoline asked of it.
 #include "REL/page_protection.h"
-#include "SFSE/trampoline_memory.h"
+#include "SFSE/patch/trampoline_memory.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

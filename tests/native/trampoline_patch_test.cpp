@@ -1,6 +1,6 @@
 #include "REL/page_protection.h"
-#include "SFSE/trampoline.h"
-#include "SFSE/write_gate.h"
+#include "SFSE/patch/trampoline.h"
+#include "SFSE/patch/write_gate.h"
 
 #include "tests/native/fake_memory.h"
 #include "tests/support/log_capture.h"

@@ -1,4 +1,4 @@
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/trampoline.h"
 
 #include "tests/native/fake_memory.h"
 #include "tests/support/log_capture.h"

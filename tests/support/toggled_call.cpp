@@ -1,7 +1,7 @@
 #include "tests/support/toggled_call.h"
 
-#include "SFSE/branch_layout.h"
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/trampoline.h"
 #include "tests/support/calling_function.h"
 
 #include <windows.h>

@@ -5,7 +5,7 @@
 // half from one write and half from the other lands on a pad that counts it;
 // any other fault on the way is caught and counted too. For the Windows tests
 // and the benchmark of the write.
-#include "SFSE/trampoline_memory.h"
+#include "SFSE/patch/trampoline_memory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The call patch while other threads run through the call: switched back and
 // forth between two destinations, each call must reach one of them, wherever
 // the call's displacement lies against a cache line.
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/trampoline_memory_windows.h"
 #include "tests/support/toggled_call.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // program's own code stands in for the game's.
 #include "REL/module.h"
 #include "SFSE/api.h"
-#include "SFSE/branch_layout.h"
-#include "SFSE/trampoline.h"
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/trampoline.h"
+#include "SFSE/patch/trampoline_memory_windows.h"
 #include "tests/support/calling_function.h"
 #include "tests/support/log_capture.h"
 
@@ -195,7 +195,7 @@ TEST_F(TrampolineInProcess, RefusedMemoryCallsSayWhichFunctionAndCode)
 	};
 	for (const auto& [function, error, code] : cases) {
 		EXPECT_EQ(error.message, fmt::format("{} failed with code: 0x{:08X}", function, static_cast<unsigned>(code)));
-		EXPECT_STREQ(error.site.file_name(), "SFSE/trampoline_memory_windows.cpp") << function;
+		EXPECT_STREQ(error.site.file_name(), "SFSE/patch/trampoline_memory_windows.cpp") << function;
 	}
 	EXPECT_EQ(region_of(page).State, static_cast<DWORD>(MEM_COMMIT));
 	EXPECT_EQ(region_of(reinterpret_cast<std::uintptr_t>(two_pages)).State, static_cast<DWORD>(MEM_RESERVE));

@@ -2,7 +2,7 @@
 
 #include "Plugin/src/site_check.h"
 #include "REL/address_library.h"
-#include "SFSE/branch_layout.h"
+#include "SFSE/patch/branch_layout.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The trampoline's seam over the Windows virtual memory, processor and exception functions.
-#include "SFSE/trampoline_memory.h"
+#include "SFSE/patch/trampoline_memory.h"
 
 namespace SFSE
 {

@@ -1,7 +1,7 @@
 #pragma once
 // What the trampoline needs from the system's virtual memory and processors, so
 // that its search and its writes can run against a fake.
-#include "SFSE/branch_layout.h"
+#include "SFSE/patch/branch_layout.h"
 #include "support/error.h"
 
 #include <fmt/format.h>

@@ -1,9 +1,9 @@
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/trampoline.h"
 
 #include "REL/page_protection.h"
-#include "SFSE/branch_layout.h"
-#include "SFSE/search_window.h"
-#include "SFSE/write_gate.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/search_window.h"
+#include "SFSE/patch/write_gate.h"
 #include "support/log.h"
 #include "support/report.h"
 

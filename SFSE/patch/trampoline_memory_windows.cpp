@@ -1,7 +1,7 @@
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/trampoline_memory_windows.h"
 
 #include "REL/module.h"
-#include "SFSE/write_gate.h"
+#include "SFSE/patch/write_gate.h"
 
 #include <fmt/format.h>
 #include <windows.h>

@@ -4,7 +4,7 @@
 // game's code are pointed at those jumps while the game's threads run them: a
 // breakpoint on a call's first byte keeps them out of it until it is whole.
 // Used from one thread at a time.
-#include "SFSE/trampoline_memory.h"
+#include "SFSE/patch/trampoline_memory.h"
 #include "support/error.h"
 
 #include <cstddef>
