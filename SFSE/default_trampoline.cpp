@@ -1,4 +1,4 @@
-#include "SFSE/patch/trampoline.h"
+#include "SFSE/default_trampoline.h"
 #include "SFSE/patch/trampoline_memory_windows.h"
 
 namespace SFSE

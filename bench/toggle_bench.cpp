@@ -46,7 +46,6 @@ namespace
 		{
 			system_.flush_instruction_cache(address, size);
 		}
-		std::uintptr_t game_code_end() override { return system_.game_code_end(); }
 
 	private:
 		SFSE::WindowsTrampolineMemory system_;

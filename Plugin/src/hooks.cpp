@@ -10,8 +10,8 @@
 #include "REL/id_database.h"
 #include "REL/module.h"
 #include "REL/running_game.h"
+#include "SFSE/default_trampoline.h"
 #include "SFSE/patch/branch_layout.h"
-#include "SFSE/patch/trampoline.h"
 #include "support/log.h"
 #include "support/report.h"
 

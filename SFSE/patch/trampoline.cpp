@@ -28,10 +28,9 @@ namespace SFSE
 		release();
 	}
 
-	void Trampoline::create(std::size_t size, void* hint)
+	void Trampoline::create(std::size_t size, std::uintptr_t hint)
 	{
-		const auto around = hint ? reinterpret_cast<std::uintptr_t>(hint) : memory_.game_code_end();
-		const auto block = do_create(size, around);
+		const auto block = do_create(size, hint);
 		if (!block) {
 			report_and_terminate("failed to create trampoline");
 		}

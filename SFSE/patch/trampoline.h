@@ -27,8 +27,8 @@ namespace SFSE
 		Trampoline& operator=(const Trampoline&) = delete;
 		~Trampoline();
 
-		// A block of its own near the hint (null: the end of the game's code), or the fatal report.
-		void create(std::size_t size, void* hint = nullptr);
+		// A block of its own within reach of the hint, or the fatal report.
+		void create(std::size_t size, std::uintptr_t hint);
 		// The lowest free block within reach of the hint; null if there is none.
 		void* do_create(std::size_t size, std::uintptr_t hint);
 		// Takes over a block; the deleter, if any, gives it back on release.
@@ -80,9 +80,4 @@ namespace SFSE
 		std::size_t size_ = 0;
 		TrampolineMemory& memory_;
 	};
-
-	// "Default Trampoline", the one the plugin's hooks go through.
-	Trampoline& default_trampoline();
-	// Gives the default trampoline a block of its own near the game's code, or the fatal report.
-	void alloc_trampoline(std::size_t size);
 }

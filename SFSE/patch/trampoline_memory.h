@@ -64,8 +64,6 @@ namespace SFSE
 		// of the process. One writer at a time.
 		virtual void barrier() noexcept = 0;
 		virtual void flush_instruction_cache(std::uintptr_t address, std::size_t size) noexcept = 0;
-		// Just past the end of the game's executable code: where a block is looked for by default.
-		virtual std::uintptr_t game_code_end() = 0;
 	};
 
 	// The seam's refusals all read alike: the system function and the code it gave.

@@ -1,6 +1,5 @@
 #include "SFSE/patch/trampoline_memory_windows.h"
 
-#include "REL/module.h"
 #include "SFSE/patch/write_gate.h"
 
 #include <fmt/format.h>
@@ -166,12 +165,6 @@ namespace SFSE
 	void WindowsTrampolineMemory::flush_instruction_cache(std::uintptr_t address, std::size_t size) noexcept
 	{
 		FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<const void*>(address), size);
-	}
-
-	std::uintptr_t WindowsTrampolineMemory::game_code_end()
-	{
-		const auto& text = REL::Module::get().segment(REL::SegmentKind::text_exec);
-		return text.address + text.size;
 	}
 
 	void remove_breakpoint_handler()

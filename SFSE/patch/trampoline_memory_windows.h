@@ -19,7 +19,6 @@ namespace SFSE
 		void serialise() noexcept override;
 		void barrier() noexcept override;
 		void flush_instruction_cache(std::uintptr_t address, std::size_t size) noexcept override;
-		std::uintptr_t game_code_end() override;
 	};
 
 	// At unload by FreeLibrary only: while the module stays, a thread that met a

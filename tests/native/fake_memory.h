@@ -31,7 +31,6 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	// Regions in address order; a query outside all of them fails.
 	std::vector<Region> map;
 	std::size_t granularity = 0x10000;
-	std::uintptr_t code_end = 0;
 	std::set<std::uintptr_t> refused_allocations;
 	bool refuse_protection = false;
 	std::set<std::uintptr_t> refused_protections;
@@ -194,6 +193,4 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	{
 		events.push_back({ Step::flush, address, {}, 0 });
 	}
-
-	std::uintptr_t game_code_end() override { return code_end; }
 };

@@ -2,6 +2,7 @@
 // program's own code stands in for the game's.
 #include "REL/module.h"
 #include "SFSE/api.h"
+#include "SFSE/default_trampoline.h"
 #include "SFSE/patch/branch_layout.h"
 #include "SFSE/patch/trampoline.h"
 #include "SFSE/patch/trampoline_memory_windows.h"
@@ -110,7 +111,7 @@ TEST_F(TrampolineInProcess, OwnBlockNearTheCodeCarriesTheCallAndIsReleasedWithTh
 	std::uintptr_t block = 0;
 	{
 		SFSE::Trampoline trampoline { "Default Trampoline", memory };
-		trampoline.create(128);
+		trampoline.create(128, own_code_end());
 		EXPECT_EQ(trampoline.write_call5(site(), address_of(replacement_answer), PAGE_EXECUTE_READ).previous,
 		    address_of(original_answer));
 		EXPECT_EQ(call_page(), 2);
@@ -137,7 +138,7 @@ TEST_F(TrampolineInProcess, StubReachesADestinationFarBeyondACallsReach)
 	ASSERT_FALSE(SFSE::branch_displacement(site(), distant)) << "not distant enough to need the stub";
 
 	SFSE::Trampoline trampoline { "Default Trampoline", memory };
-	trampoline.create(128);
+	trampoline.create(128, own_code_end());
 	trampoline.write_call5(site(), distant, PAGE_EXECUTE_READ);
 	EXPECT_EQ(call_page(), 3);
 	VirtualFree(reinterpret_cast<void*>(distant), 0, MEM_RELEASE);
@@ -165,7 +166,7 @@ TEST_F(TrampolineInProcess, SiteThatCannotBeMadeWritableStaysAndIsLogged)
 	ASSERT_TRUE(VirtualFree(reinterpret_cast<void*>(page), 0x1000, MEM_DECOMMIT));
 	LogCapture log;
 	SFSE::Trampoline trampoline { "Default Trampoline", memory };
-	trampoline.create(128);
+	trampoline.create(128, own_code_end());
 	trampoline.write_5branch(site(), address_of(replacement_answer), SFSE::kCallOpcode, PAGE_EXECUTE_READ);
 	EXPECT_EQ(region_of(site()).State, static_cast<DWORD>(MEM_RESERVE));
 	const auto lines = log.lines();
@@ -232,7 +233,7 @@ TEST_F(TrampolineInProcess, CallsOnOnePageLeaveItsProtectionAsItWas)
 	ASSERT_TRUE(VirtualProtect(reinterpret_cast<void*>(page), 0x1000, PAGE_EXECUTE_READ, &previous));
 
 	SFSE::Trampoline trampoline { "Default Trampoline", memory };
-	trampoline.create(128);
+	trampoline.create(128, own_code_end());
 	const SFSE::Trampoline::Call calls[] = { { site(), address_of(replacement_answer), PAGE_EXECUTE_READ },
 		{ second_site, address_of(replacement_answer), PAGE_EXECUTE_READ } };
 	trampoline.write_calls5(calls);
