@@ -4,7 +4,8 @@
 // game's code are pointed at those jumps while the game's threads run them: a
 // breakpoint on a call's first byte keeps them out of it until it is whole.
 // Used from one thread at a time.
-#include "SFSE/patch/trampoline_memory.h"
+#include "SFSE/patch/code_writer.h"
+#include "SFSE/patch/virtual_memory.h"
 #include "support/error.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace SFSE
 	public:
 		using Deleter = std::function<void(void* block, std::size_t size)>;
 
-		Trampoline(std::string name, TrampolineMemory& memory);
+		Trampoline(std::string name, VirtualMemory& memory, CodeWriter& code);
 		Trampoline(const Trampoline&) = delete;
 		Trampoline& operator=(const Trampoline&) = delete;
 		~Trampoline();
@@ -78,6 +79,7 @@ namespace SFSE
 		std::byte* data_ = nullptr;
 		std::size_t capacity_ = 0;
 		std::size_t size_ = 0;
-		TrampolineMemory& memory_;
+		VirtualMemory& memory_;
+		CodeWriter& code_;
 	};
 }

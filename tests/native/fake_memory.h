@@ -1,9 +1,11 @@
 #pragma once
 // A memory map the trampoline's search walks instead of the system's, code
 // that is real memory with a protection of the fake's, and a record of what
-// the trampoline asked of it.
+// the trampoline asked of it through both its seams, in one order.
 #include "REL/page_protection.h"
-#include "SFSE/patch/trampoline_memory.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/code_writer.h"
+#include "SFSE/patch/virtual_memory.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-struct FakeMemory final : SFSE::TrampolineMemory
+struct FakeMemory final : SFSE::VirtualMemory, SFSE::CodeWriter
 {
 	static constexpr std::uint32_t kInvalidParameter = 87;
 	static constexpr std::uint32_t kInvalidAddress = 487;
@@ -143,7 +145,7 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		return found;
 	}
 
-	Result<void> arm_breakpoint_handler() override
+	Result<void> arm() override
 	{
 		++handler_arms;
 		if (refuse_handler) {

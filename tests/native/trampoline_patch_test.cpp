@@ -65,7 +65,7 @@ namespace
 	struct TrampolinePatch : testing::Test
 	{
 		FakeMemory memory;
-		SFSE::Trampoline trampoline { "Default Trampoline", memory };
+		SFSE::Trampoline trampoline { "Default Trampoline", memory, memory };
 		alignas(16) std::array<unsigned char, 128> block {};
 		alignas(16) std::array<unsigned char, 16> code { 0x90, 0xE8, 0x10, 0x00, 0x00, 0x00, 0xC3 };
 
@@ -491,7 +491,7 @@ TEST_P(TrampolineReach, DisplacementMustFitASigned32BitField)
 	FarPages pages;
 	ASSERT_TRUE(pages.ready()) << "cannot reserve 4 GiB of address space";
 	FakeMemory memory;
-	SFSE::Trampoline trampoline { "Default Trampoline", memory };
+	SFSE::Trampoline trampoline { "Default Trampoline", memory, memory };
 	trampoline.set_memory(reinterpret_cast<void*>(pages.stub()), 128, {});
 
 	const auto site = pages.stub() - 5 - static_cast<std::uintptr_t>(c.displacement);

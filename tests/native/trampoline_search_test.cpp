@@ -10,7 +10,7 @@
 
 namespace
 {
-	using Region = SFSE::TrampolineMemory::Region;
+	using Region = SFSE::VirtualMemory::Region;
 
 	constexpr std::uintptr_t kHint = 0x7FF6'0000'0000;
 	constexpr std::uintptr_t kLower = kHint - 0x8000'0000;
@@ -29,7 +29,7 @@ namespace
 	struct TrampolineSearch : testing::Test
 	{
 		FakeMemory memory;
-		SFSE::Trampoline trampoline { "Default Trampoline", memory };
+		SFSE::Trampoline trampoline { "Default Trampoline", memory, memory };
 		LogCapture log;
 
 		void* search() { return trampoline.do_create(128, kHint); }
@@ -121,7 +121,7 @@ TEST_F(TrampolineSearch, CreateSearchesFromTheHintAndReleasesOnce)
 	memory.hand_out = block.data();
 	memory.map = { busy(kLower, kHint + 0x10000), unused(kHint + 0x10000, kUpper) };
 	{
-		SFSE::Trampoline own { "Own", memory };
+		SFSE::Trampoline own { "Own", memory, memory };
 		own.create(128, kHint + 0x1234);
 		EXPECT_EQ(memory.queries.front(), kLower + 0x10000);
 		EXPECT_EQ(memory.allocations, (std::vector<std::uintptr_t> { kHint + 0x10000 }));
