@@ -238,8 +238,13 @@ namespace SFSE
 			write_gate::close({ &patch.site, 1 });
 		}
 		// Last made writable, first given back: sites on one page end with its first protection.
+		// The write is over, so a refusal is logged at once.
 		for (auto p = patches.size(); p-- > 0;) {
-			memory_.restore_protection(patches[p].site, sizeof(CallPatch), patches[p].protection);
+			const auto& patch = patches[p];
+			if (const auto restored = memory_.restore_protection(patch.site, sizeof(CallPatch), patch.protection);
+			    !restored) {
+				vlog::error("{}; the page of the call at 0x{:X} stays writable", restored.error().message, patch.site);
+			}
 		}
 		for (const auto& patch : patches) {
 			if (patch.refused) {

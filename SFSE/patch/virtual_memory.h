@@ -34,6 +34,7 @@ namespace SFSE
 		// Called during a write too, so its refusal is a Refusal.
 		virtual std::variant<std::uint32_t, Refusal> make_writable(
 		    std::uintptr_t address, std::size_t size) noexcept = 0;
-		virtual void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection) = 0;
+		// Gives code back a protection once its write is over, or says why it was refused.
+		virtual Result<void> restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection) = 0;
 	};
 }

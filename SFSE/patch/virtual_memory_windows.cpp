@@ -50,9 +50,13 @@ namespace SFSE
 		return previous;
 	}
 
-	void WindowsVirtualMemory::restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection)
+	Result<void> WindowsVirtualMemory::restore_protection(
+	    std::uintptr_t address, std::size_t size, std::uint32_t protection)
 	{
-		DWORD ignored;
-		VirtualProtect(reinterpret_cast<void*>(address), size, protection, &ignored);
+		DWORD previous;
+		if (!VirtualProtect(reinterpret_cast<void*>(address), size, protection, &previous)) {
+			return failed("VirtualProtect");
+		}
+		return {};
 	}
 }

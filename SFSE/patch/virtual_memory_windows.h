@@ -12,6 +12,6 @@ namespace SFSE
 		Result<void*> allocate(std::uintptr_t address, std::size_t size) override;
 		Result<void> release(void* block) override;
 		std::variant<std::uint32_t, Refusal> make_writable(std::uintptr_t address, std::size_t size) noexcept override;
-		void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection) override;
+		Result<void> restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection) override;
 	};
 }

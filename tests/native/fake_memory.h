@@ -36,6 +36,7 @@ struct FakeMemory final : SFSE::VirtualMemory, SFSE::CodeWriter
 	std::set<std::uintptr_t> refused_allocations;
 	bool refuse_protection = false;
 	std::set<std::uintptr_t> refused_protections;
+	std::set<std::uintptr_t> refused_restores;
 	bool refuse_release = false;
 	// Where allocations land; by default the fake address itself, never touched.
 	void* hand_out = nullptr;
@@ -103,10 +104,14 @@ struct FakeMemory final : SFSE::VirtualMemory, SFSE::CodeWriter
 		return previous;
 	}
 
-	void restore_protection(std::uintptr_t address, std::size_t, std::uint32_t protection) override
+	Result<void> restore_protection(std::uintptr_t address, std::size_t, std::uint32_t protection) override
 	{
+		if (refused_restores.contains(address)) {
+			return failed("VirtualProtect", kInvalidAddress);
+		}
 		events.push_back({ Step::restore, address, {}, protection });
 		protection_at[address] = protection;
+		return {};
 	}
 
 	bool refuse_handler = false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -385,6 +386,26 @@ TEST_F(ThreeSites, ASiteThatCannotBeMadeWritableIsNeitherWrittenNorGuarded)
 	EXPECT_EQ(arrive(at(1)).resumed, false);
 	EXPECT_EQ(log.lines().back(),
 	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", at(1)));
+}
+
+TEST_F(ThreeSites, AProtectionThatCannotBeGivenBackIsAnErrorAndTheOthersAreGivenBack)
+{
+	memory.refused_restores = { at(1) };
+	LogCapture log;
+	const auto writes = write_all();
+	for (std::size_t n = 0; n < 3; ++n) {
+		EXPECT_TRUE(writes[n].written) << n;
+	}
+	EXPECT_EQ(memory.protection_at[at(0)], kDeclared);
+	EXPECT_EQ(memory.protection_at[at(1)], FakeMemory::kExecuteReadWrite);
+	EXPECT_EQ(memory.protection_at[at(2)], kDeclared);
+	std::vector<std::string> errors;
+	std::ranges::copy_if(
+	    log.lines(), std::back_inserter(errors), [](const auto& line) { return line.starts_with("error"); });
+	EXPECT_EQ(
+	    errors, (std::vector<std::string> { fmt::format(
+	                "error: VirtualProtect failed with code: 0x000001E7; the page of the call at 0x{:X} stays writable",
+	                at(1)) }));
 }
 
 TEST_F(ThreeSites, WithoutTheHandlerNoSiteIsTouched)
