@@ -1,13 +1,16 @@
-#include "SFSE/trampoline.h"
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/default_trampoline.h"
+
+#include "SFSE/patch/code_writer_windows.h"
+#include "SFSE/patch/virtual_memory_windows.h"
 
 namespace SFSE
 {
 	Trampoline& default_trampoline()
 	{
-		// Declared first, so it outlives the trampoline, which releases its block through it at exit.
-		static WindowsTrampolineMemory memory;
-		static Trampoline trampoline { "Default Trampoline", memory };
+		// Declared first, so they outlive the trampoline, which releases its block through the memory at exit.
+		static WindowsVirtualMemory memory;
+		static WindowsCodeWriter code;
+		static Trampoline trampoline { "Default Trampoline", memory, code };
 		return trampoline;
 	}
 }

@@ -5,7 +5,7 @@
 // Built a second time with TOGGLE_BENCH_WITHOUT_BARRIER, Vantrel's own barrier
 // planted out, the system's serialisation alone, as before the barrier.
 // toggle_bench [CALLERS [WRITES [LINE_OFFSET]]], by default 2, 20000 and 62.
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/code_writer_windows.h"
 #include "tests/support/toggled_call.h"
 
 #include <cstdio>
@@ -14,27 +14,11 @@
 #ifdef TOGGLE_BENCH_WITHOUT_BARRIER
 namespace
 {
-	// Everything as the plugin's seam does it, but the barrier.
-	class WithoutBarrier final : public SFSE::TrampolineMemory
+	// Everything as the plugin's code writer does it, but the barrier.
+	class WithoutBarrier final : public SFSE::CodeWriter
 	{
 	public:
-		std::size_t allocation_granularity() override { return system_.allocation_granularity(); }
-		Result<Region> query(std::uintptr_t address) override { return system_.query(address); }
-		Result<void*> allocate(std::uintptr_t address, std::size_t size) override
-		{
-			return system_.allocate(address, size);
-		}
-		Result<void> release(void* block) override { return system_.release(block); }
-		std::variant<std::uint32_t, SFSE::Refusal> make_writable(
-		    std::uintptr_t address, std::size_t size) noexcept override
-		{
-			return system_.make_writable(address, size);
-		}
-		void restore_protection(std::uintptr_t address, std::size_t size, std::uint32_t protection) override
-		{
-			system_.restore_protection(address, size, protection);
-		}
-		Result<void> arm_breakpoint_handler() override { return system_.arm_breakpoint_handler(); }
+		Result<void> arm() override { return system_.arm(); }
 		std::optional<SFSE::Refusal> write_code(
 		    std::uintptr_t address, std::span<const std::uint8_t> bytes) noexcept override
 		{
@@ -46,10 +30,9 @@ namespace
 		{
 			system_.flush_instruction_cache(address, size);
 		}
-		std::uintptr_t game_code_end() override { return system_.game_code_end(); }
 
 	private:
-		SFSE::WindowsTrampolineMemory system_;
+		SFSE::WindowsCodeWriter system_;
 	};
 }
 #endif
@@ -60,11 +43,11 @@ int main(int argc, char** argv)
 	const int writes = argc > 2 ? std::atoi(argv[2]) : 20000;
 	const auto line_offset = static_cast<std::size_t>(argc > 3 ? std::atoi(argv[3]) : 62);
 #ifdef TOGGLE_BENCH_WITHOUT_BARRIER
-	WithoutBarrier memory;
+	WithoutBarrier code;
 #else
-	SFSE::WindowsTrampolineMemory memory;
+	SFSE::WindowsCodeWriter code;
 #endif
-	const auto counts = toggled_call::toggle(memory, line_offset, callers, writes);
+	const auto counts = toggled_call::toggle(code, line_offset, callers, writes);
 	std::printf("calls=%llu torn=%llu faults=%llu breakpoints=%llu\n", static_cast<unsigned long long>(counts.calls),
 	    static_cast<unsigned long long>(counts.torn), static_cast<unsigned long long>(counts.faults),
 	    static_cast<unsigned long long>(counts.breakpoints));

@@ -1,6 +1,6 @@
 #include "Plugin/shared/site_check.h"
 
-#include "SFSE/branch_layout.h"
+#include "SFSE/patch/branch_layout.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/code_writer_windows.h"
 
 #include <windows.h>
 

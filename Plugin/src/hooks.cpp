@@ -10,7 +10,7 @@
 #include "REL/id_database.h"
 #include "REL/module.h"
 #include "REL/running_game.h"
-#include "SFSE/trampoline.h"
+#include "SFSE/default_trampoline.h"
 #include "support/log.h"
 #include "support/report.h"
 

@@ -5,9 +5,9 @@
 #include "Plugin/src/hooks.h"
 #include "Plugin/src/settings.h"
 #include "SFSE/api.h"
+#include "SFSE/default_trampoline.h"
 #include "SFSE/interfaces.h"
 #include "SFSE/plugin_version_data.h"
-#include "SFSE/trampoline.h"
 #include "support/log.h"
 #include "support/log_setup.h"
 

@@ -2,7 +2,7 @@
 // What the hooks log once the calls are written: a line per patched site, and
 // a count that is an error line whenever a site kept its bytes.
 #include "Plugin/shared/call_sites.h"
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/trampoline.h"
 
 #include <span>
 

@@ -1,9 +1,11 @@
 #pragma once
 // A memory map the trampoline's search walks instead of the system's, code
 // that is real memory with a protection of the fake's, and a record of what
-// the trampoline asked of it.
+// the trampoline asked of it through both its seams, in one order.
 #include "REL/page_protection.h"
-#include "SFSE/trampoline_memory.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/code_writer.h"
+#include "SFSE/patch/virtual_memory.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-struct FakeMemory final : SFSE::TrampolineMemory
+struct FakeMemory final : SFSE::VirtualMemory, SFSE::CodeWriter
 {
 	static constexpr std::uint32_t kInvalidParameter = 87;
 	static constexpr std::uint32_t kInvalidAddress = 487;
@@ -31,10 +33,10 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	// Regions in address order; a query outside all of them fails.
 	std::vector<Region> map;
 	std::size_t granularity = 0x10000;
-	std::uintptr_t code_end = 0;
 	std::set<std::uintptr_t> refused_allocations;
 	bool refuse_protection = false;
 	std::set<std::uintptr_t> refused_protections;
+	std::set<std::uintptr_t> refused_restores;
 	bool refuse_release = false;
 	// Where allocations land; by default the fake address itself, never touched.
 	void* hand_out = nullptr;
@@ -102,10 +104,14 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		return previous;
 	}
 
-	void restore_protection(std::uintptr_t address, std::size_t, std::uint32_t protection) override
+	Result<void> restore_protection(std::uintptr_t address, std::size_t, std::uint32_t protection) override
 	{
+		if (refused_restores.contains(address)) {
+			return failed("VirtualProtect", kInvalidAddress);
+		}
 		events.push_back({ Step::restore, address, {}, protection });
 		protection_at[address] = protection;
+		return {};
 	}
 
 	bool refuse_handler = false;
@@ -144,7 +150,7 @@ struct FakeMemory final : SFSE::TrampolineMemory
 		return found;
 	}
 
-	Result<void> arm_breakpoint_handler() override
+	Result<void> arm() override
 	{
 		++handler_arms;
 		if (refuse_handler) {
@@ -194,6 +200,4 @@ struct FakeMemory final : SFSE::TrampolineMemory
 	{
 		events.push_back({ Step::flush, address, {}, 0 });
 	}
-
-	std::uintptr_t game_code_end() override { return code_end; }
 };

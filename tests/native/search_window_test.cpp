@@ -1,4 +1,4 @@
-#include "SFSE/search_window.h"
+#include "SFSE/patch/search_window.h"
 
 #include <gtest/gtest.h>
 

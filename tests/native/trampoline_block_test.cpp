@@ -1,4 +1,4 @@
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/trampoline.h"
 
 #include "tests/native/fake_memory.h"
 #include "tests/support/log_capture.h"
@@ -17,7 +17,7 @@ namespace
 	struct TrampolineBlock : testing::Test
 	{
 		FakeMemory memory;
-		SFSE::Trampoline trampoline { "Default Trampoline", memory };
+		SFSE::Trampoline trampoline { "Default Trampoline", memory, memory };
 		alignas(16) std::array<unsigned char, 128> block {};
 		alignas(16) std::array<unsigned char, 128> second {};
 		alignas(16) std::array<unsigned char, 5 * 16> code {};
@@ -105,7 +105,7 @@ TEST_F(TrampolineBlock, DestructionReleasesAnOwnBlockExactlyOnce)
 {
 	int deletions = 0;
 	{
-		SFSE::Trampoline own { "Own", memory };
+		SFSE::Trampoline own { "Own", memory, memory };
 		own.set_memory(block.data(), block.size(), [&](void*, std::size_t) { ++deletions; });
 		own.release();
 	}

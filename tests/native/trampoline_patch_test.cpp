@@ -1,6 +1,6 @@
 #include "REL/page_protection.h"
-#include "SFSE/trampoline.h"
-#include "SFSE/write_gate.h"
+#include "SFSE/patch/trampoline.h"
+#include "SFSE/patch/write_gate.h"
 
 #include "tests/native/fake_memory.h"
 #include "tests/support/log_capture.h"
@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +66,7 @@ namespace
 	struct TrampolinePatch : testing::Test
 	{
 		FakeMemory memory;
-		SFSE::Trampoline trampoline { "Default Trampoline", memory };
+		SFSE::Trampoline trampoline { "Default Trampoline", memory, memory };
 		alignas(16) std::array<unsigned char, 128> block {};
 		alignas(16) std::array<unsigned char, 16> code { 0x90, 0xE8, 0x10, 0x00, 0x00, 0x00, 0xC3 };
 
@@ -387,6 +388,26 @@ TEST_F(ThreeSites, ASiteThatCannotBeMadeWritableIsNeitherWrittenNorGuarded)
 	    fmt::format("error: VirtualProtect failed with code: 0x000001E7; the call at 0x{:X} stays unpatched", at(1)));
 }
 
+TEST_F(ThreeSites, AProtectionThatCannotBeGivenBackIsAnErrorAndTheOthersAreGivenBack)
+{
+	memory.refused_restores = { at(1) };
+	LogCapture log;
+	const auto writes = write_all();
+	for (std::size_t n = 0; n < 3; ++n) {
+		EXPECT_TRUE(writes[n].written) << n;
+	}
+	EXPECT_EQ(memory.protection_at[at(0)], kDeclared);
+	EXPECT_EQ(memory.protection_at[at(1)], FakeMemory::kExecuteReadWrite);
+	EXPECT_EQ(memory.protection_at[at(2)], kDeclared);
+	std::vector<std::string> errors;
+	std::ranges::copy_if(
+	    log.lines(), std::back_inserter(errors), [](const auto& line) { return line.starts_with("error"); });
+	EXPECT_EQ(
+	    errors, (std::vector<std::string> { fmt::format(
+	                "error: VirtualProtect failed with code: 0x000001E7; the page of the call at 0x{:X} stays writable",
+	                at(1)) }));
+}
+
 TEST_F(ThreeSites, WithoutTheHandlerNoSiteIsTouched)
 {
 	memory.refuse_handler = true;
@@ -491,7 +512,7 @@ TEST_P(TrampolineReach, DisplacementMustFitASigned32BitField)
 	FarPages pages;
 	ASSERT_TRUE(pages.ready()) << "cannot reserve 4 GiB of address space";
 	FakeMemory memory;
-	SFSE::Trampoline trampoline { "Default Trampoline", memory };
+	SFSE::Trampoline trampoline { "Default Trampoline", memory, memory };
 	trampoline.set_memory(reinterpret_cast<void*>(pages.stub()), 128, {});
 
 	const auto site = pages.stub() - 5 - static_cast<std::uintptr_t>(c.displacement);

@@ -1,4 +1,4 @@
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/trampoline.h"
 
 #include "tests/native/fake_memory.h"
 #include "tests/support/log_capture.h"
@@ -10,7 +10,7 @@
 
 namespace
 {
-	using Region = SFSE::TrampolineMemory::Region;
+	using Region = SFSE::VirtualMemory::Region;
 
 	constexpr std::uintptr_t kHint = 0x7FF6'0000'0000;
 	constexpr std::uintptr_t kLower = kHint - 0x8000'0000;
@@ -29,7 +29,7 @@ namespace
 	struct TrampolineSearch : testing::Test
 	{
 		FakeMemory memory;
-		SFSE::Trampoline trampoline { "Default Trampoline", memory };
+		SFSE::Trampoline trampoline { "Default Trampoline", memory, memory };
 		LogCapture log;
 
 		void* search() { return trampoline.do_create(128, kHint); }
@@ -95,7 +95,7 @@ TEST_F(TrampolineSearch, NothingUsableInTheWindowEndsWithTheReport)
 		EXPECT_EQ(search(), nullptr);
 		EXPECT_LT(memory.queries.back(), kUpper);
 		try {
-			trampoline.create(128, reinterpret_cast<void*>(kHint));
+			trampoline.create(128, kHint);
 			ADD_FAILURE() << "no report";
 		} catch (const FatalReport& report) {
 			EXPECT_STREQ(report.what(), "failed to create trampoline");
@@ -115,15 +115,14 @@ TEST_F(TrampolineSearch, NeverAsksForTheNullPage)
 	EXPECT_EQ(trampoline.do_create(128, 0x4000'0000), reinterpret_cast<void*>(0x10000));
 }
 
-TEST_F(TrampolineSearch, CreateWithoutHintSearchesFromTheGameCodesEndAndReleasesOnce)
+TEST_F(TrampolineSearch, CreateSearchesFromTheHintAndReleasesOnce)
 {
 	alignas(16) std::array<unsigned char, 128> block {};
 	memory.hand_out = block.data();
-	memory.code_end = kHint + 0x1234;
 	memory.map = { busy(kLower, kHint + 0x10000), unused(kHint + 0x10000, kUpper) };
 	{
-		SFSE::Trampoline own { "Own", memory };
-		own.create(128);
+		SFSE::Trampoline own { "Own", memory, memory };
+		own.create(128, kHint + 0x1234);
 		EXPECT_EQ(memory.queries.front(), kLower + 0x10000);
 		EXPECT_EQ(memory.allocations, (std::vector<std::uintptr_t> { kHint + 0x10000 }));
 		EXPECT_EQ(own.capacity(), 128u);
@@ -140,7 +139,7 @@ TEST_F(TrampolineSearch, RefusedReleaseIsAnError)
 	memory.hand_out = block.data();
 	memory.map = { unused(kLower, kUpper) };
 	memory.refuse_release = true;
-	trampoline.create(128, reinterpret_cast<void*>(kHint));
+	trampoline.create(128, kHint);
 	trampoline.release();
 	EXPECT_EQ(memory.releases, (std::vector<void*> { block.data() }));
 	EXPECT_EQ(log.lines().back(), "error: VirtualFree failed with code: 0x00000057");

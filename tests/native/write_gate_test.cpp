@@ -1,4 +1,4 @@
-#include "SFSE/write_gate.h"
+#include "SFSE/patch/write_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A function of the tests' own that calls through a 5-byte relative call, as
 // the game does at its sites: sub rsp, 28h; call rel32; add rsp, 28h; ret
-#include "SFSE/branch_layout.h"
+#include "SFSE/patch/branch_layout.h"
 
 #include <cstdint>
 

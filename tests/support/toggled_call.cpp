@@ -1,7 +1,8 @@
 #include "tests/support/toggled_call.h"
 
-#include "SFSE/branch_layout.h"
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/trampoline.h"
+#include "SFSE/patch/virtual_memory_windows.h"
 #include "tests/support/calling_function.h"
 
 #include <windows.h>
@@ -73,7 +74,7 @@ namespace toggled_call
 		}
 	}
 
-	Counts toggle(SFSE::TrampolineMemory& memory, std::size_t line_offset, int callers, int toggles)
+	Counts toggle(SFSE::CodeWriter& writer, std::size_t line_offset, int callers, int toggles)
 	{
 		const auto region =
 		    static_cast<std::byte*>(VirtualAlloc(nullptr, kRegion, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
@@ -90,7 +91,8 @@ namespace toggled_call
 		DWORD previous;
 		VirtualProtect(region, kFirstStub, PAGE_EXECUTE_READ, &previous);
 		FlushInstructionCache(GetCurrentProcess(), region, kRegion);
-		SFSE::Trampoline first { "first", memory }, second { "second", memory };
+		SFSE::WindowsVirtualMemory memory;
+		SFSE::Trampoline first { "first", memory, writer }, second { "second", memory, writer };
 		first.set_memory(region + kFirstStub, sizeof(SFSE::JumpStub), {});
 		second.set_memory(region + kSecondStub, sizeof(SFSE::JumpStub), {});
 		// Ahead of the trampoline's handler, which the first write adds, to count the breakpoints it answers.

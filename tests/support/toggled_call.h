@@ -5,7 +5,7 @@
 // half from one write and half from the other lands on a pad that counts it;
 // any other fault on the way is caught and counted too. For the Windows tests
 // and the benchmark of the write.
-#include "SFSE/trampoline_memory.h"
+#include "SFSE/patch/code_writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace toggled_call
 		std::uint64_t breakpoints = 0;  // calls that met a breakpoint of the write's
 	};
 
-	// The call's displacement starts at line_offset + 1 from a 64-byte line. No
-	// calls when its memory cannot be had.
-	Counts toggle(SFSE::TrampolineMemory& memory, std::size_t line_offset, int callers, int toggles);
+	// The call's displacement starts at line_offset + 1 from a 64-byte line, and the
+	// call is written through the code writer given. No calls when its memory cannot be had.
+	Counts toggle(SFSE::CodeWriter& writer, std::size_t line_offset, int callers, int toggles);
 }

@@ -1,7 +1,7 @@
 // The call patch while other threads run through the call: switched back and
 // forth between two destinations, each call must reach one of them, wherever
 // the call's displacement lies against a cache line.
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/patch/code_writer_windows.h"
 #include "tests/support/toggled_call.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@ namespace
 TEST_P(PatchToggle, EveryCallReachesOneOfTheTwoDestinations)
 {
 	// With the system's own FlushProcessWriteBuffers, which under Wine 8 does nothing.
-	SFSE::WindowsTrampolineMemory memory;
-	const auto counts = toggled_call::toggle(memory, GetParam(), kCallers, kToggles);
+	SFSE::WindowsCodeWriter code;
+	const auto counts = toggled_call::toggle(code, GetParam(), kCallers, kToggles);
 	// The figures, for a run with --gtest_output=xml.
 	RecordProperty("calls", std::to_string(counts.calls));
 	RecordProperty("wrong", std::to_string(counts.torn));

@@ -2,9 +2,11 @@
 // program's own code stands in for the game's.
 #include "REL/module.h"
 #include "SFSE/api.h"
-#include "SFSE/branch_layout.h"
-#include "SFSE/trampoline.h"
-#include "SFSE/trampoline_memory_windows.h"
+#include "SFSE/default_trampoline.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/code_writer_windows.h"
+#include "SFSE/patch/trampoline.h"
+#include "SFSE/patch/virtual_memory_windows.h"
 #include "tests/support/calling_function.h"
 #include "tests/support/log_capture.h"
 
@@ -62,13 +64,14 @@ namespace
 
 	struct TrampolineInProcess : testing::Test
 	{
-		SFSE::WindowsTrampolineMemory memory;
+		SFSE::WindowsVirtualMemory memory;
+		SFSE::WindowsCodeWriter code;
 		std::uintptr_t page = 0;  // holds a function that calls original_answer
 
 		// A page of executable memory within reach of the hint, of the test's own.
 		std::uintptr_t page_near(std::uintptr_t hint)
 		{
-			return reinterpret_cast<std::uintptr_t>(SFSE::Trampoline { "pages", memory }.do_create(0x1000, hint));
+			return reinterpret_cast<std::uintptr_t>(SFSE::Trampoline { "pages", memory, code }.do_create(0x1000, hint));
 		}
 
 		void SetUp() override
@@ -109,8 +112,8 @@ TEST_F(TrampolineInProcess, OwnBlockNearTheCodeCarriesTheCallAndIsReleasedWithTh
 	ASSERT_EQ(call_page(), 1);
 	std::uintptr_t block = 0;
 	{
-		SFSE::Trampoline trampoline { "Default Trampoline", memory };
-		trampoline.create(128);
+		SFSE::Trampoline trampoline { "Default Trampoline", memory, code };
+		trampoline.create(128, own_code_end());
 		EXPECT_EQ(trampoline.write_call5(site(), address_of(replacement_answer), PAGE_EXECUTE_READ).previous,
 		    address_of(original_answer));
 		EXPECT_EQ(call_page(), 2);
@@ -136,8 +139,8 @@ TEST_F(TrampolineInProcess, StubReachesADestinationFarBeyondACallsReach)
 	std::memcpy(reinterpret_cast<void*>(distant), kAnswerThree, sizeof kAnswerThree);
 	ASSERT_FALSE(SFSE::branch_displacement(site(), distant)) << "not distant enough to need the stub";
 
-	SFSE::Trampoline trampoline { "Default Trampoline", memory };
-	trampoline.create(128);
+	SFSE::Trampoline trampoline { "Default Trampoline", memory, code };
+	trampoline.create(128, own_code_end());
 	trampoline.write_call5(site(), distant, PAGE_EXECUTE_READ);
 	EXPECT_EQ(call_page(), 3);
 	VirtualFree(reinterpret_cast<void*>(distant), 0, MEM_RELEASE);
@@ -148,7 +151,7 @@ TEST_F(TrampolineInProcess, HostMemoryIsNeverGivenBack)
 	const auto host_block = page_near(own_code_end());
 	ASSERT_NE(host_block, 0u);
 	{
-		SFSE::Trampoline trampoline { "Default Trampoline", memory };
+		SFSE::Trampoline trampoline { "Default Trampoline", memory, code };
 		trampoline.set_memory(reinterpret_cast<void*>(host_block), 128, {});
 		trampoline.write_call5(site(), address_of(replacement_answer), PAGE_EXECUTE_READ);
 		EXPECT_EQ(stub(), host_block);
@@ -164,8 +167,8 @@ TEST_F(TrampolineInProcess, SiteThatCannotBeMadeWritableStaysAndIsLogged)
 	// Reserved but not committed: VirtualProtect refuses it.
 	ASSERT_TRUE(VirtualFree(reinterpret_cast<void*>(page), 0x1000, MEM_DECOMMIT));
 	LogCapture log;
-	SFSE::Trampoline trampoline { "Default Trampoline", memory };
-	trampoline.create(128);
+	SFSE::Trampoline trampoline { "Default Trampoline", memory, code };
+	trampoline.create(128, own_code_end());
 	trampoline.write_5branch(site(), address_of(replacement_answer), SFSE::kCallOpcode, PAGE_EXECUTE_READ);
 	EXPECT_EQ(region_of(site()).State, static_cast<DWORD>(MEM_RESERVE));
 	const auto lines = log.lines();
@@ -195,7 +198,7 @@ TEST_F(TrampolineInProcess, RefusedMemoryCallsSayWhichFunctionAndCode)
 	};
 	for (const auto& [function, error, code] : cases) {
 		EXPECT_EQ(error.message, fmt::format("{} failed with code: 0x{:08X}", function, static_cast<unsigned>(code)));
-		EXPECT_STREQ(error.site.file_name(), "SFSE/trampoline_memory_windows.cpp") << function;
+		EXPECT_STREQ(error.site.file_name(), "SFSE/patch/virtual_memory_windows.cpp") << function;
 	}
 	EXPECT_EQ(region_of(page).State, static_cast<DWORD>(MEM_COMMIT));
 	EXPECT_EQ(region_of(reinterpret_cast<std::uintptr_t>(two_pages)).State, static_cast<DWORD>(MEM_RESERVE));
@@ -231,8 +234,8 @@ TEST_F(TrampolineInProcess, CallsOnOnePageLeaveItsProtectionAsItWas)
 	std::memcpy(reinterpret_cast<void*>(second), &function, sizeof function);
 	ASSERT_TRUE(VirtualProtect(reinterpret_cast<void*>(page), 0x1000, PAGE_EXECUTE_READ, &previous));
 
-	SFSE::Trampoline trampoline { "Default Trampoline", memory };
-	trampoline.create(128);
+	SFSE::Trampoline trampoline { "Default Trampoline", memory, code };
+	trampoline.create(128, own_code_end());
 	const SFSE::Trampoline::Call calls[] = { { site(), address_of(replacement_answer), PAGE_EXECUTE_READ },
 		{ second_site, address_of(replacement_answer), PAGE_EXECUTE_READ } };
 	trampoline.write_calls5(calls);

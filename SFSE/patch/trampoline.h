@@ -4,7 +4,8 @@
 // game's code are pointed at those jumps while the game's threads run them: a
 // breakpoint on a call's first byte keeps them out of it until it is whole.
 // Used from one thread at a time.
-#include "SFSE/trampoline_memory.h"
+#include "SFSE/patch/code_writer.h"
+#include "SFSE/patch/virtual_memory.h"
 #include "support/error.h"
 
 #include <cstddef>
@@ -22,13 +23,13 @@ namespace SFSE
 	public:
 		using Deleter = std::function<void(void* block, std::size_t size)>;
 
-		Trampoline(std::string name, TrampolineMemory& memory);
+		Trampoline(std::string name, VirtualMemory& memory, CodeWriter& code);
 		Trampoline(const Trampoline&) = delete;
 		Trampoline& operator=(const Trampoline&) = delete;
 		~Trampoline();
 
-		// A block of its own near the hint (null: the end of the game's code), or the fatal report.
-		void create(std::size_t size, void* hint = nullptr);
+		// A block of its own within reach of the hint, or the fatal report.
+		void create(std::size_t size, std::uintptr_t hint);
 		// The lowest free block within reach of the hint; null if there is none.
 		void* do_create(std::size_t size, std::uintptr_t hint);
 		// Takes over a block; the deleter, if any, gives it back on release.
@@ -78,11 +79,7 @@ namespace SFSE
 		std::byte* data_ = nullptr;
 		std::size_t capacity_ = 0;
 		std::size_t size_ = 0;
-		TrampolineMemory& memory_;
+		VirtualMemory& memory_;
+		CodeWriter& code_;
 	};
-
-	// "Default Trampoline", the one the plugin's hooks go through.
-	Trampoline& default_trampoline();
-	// Gives the default trampoline a block of its own near the game's code, or the fatal report.
-	void alloc_trampoline(std::size_t size);
 }

@@ -1,9 +1,9 @@
-#include "SFSE/trampoline.h"
+#include "SFSE/patch/trampoline.h"
 
 #include "REL/page_protection.h"
-#include "SFSE/branch_layout.h"
-#include "SFSE/search_window.h"
-#include "SFSE/write_gate.h"
+#include "SFSE/patch/branch_layout.h"
+#include "SFSE/patch/search_window.h"
+#include "SFSE/patch/write_gate.h"
 #include "support/log.h"
 #include "support/report.h"
 
@@ -21,17 +21,21 @@
 
 namespace SFSE
 {
-	Trampoline::Trampoline(std::string name, TrampolineMemory& memory) : name_(std::move(name)), memory_(memory) {}
+	Trampoline::Trampoline(std::string name, VirtualMemory& memory, CodeWriter& code) :
+	    name_(std::move(name)),
+	    memory_(memory),
+	    code_(code)
+	{
+	}
 
 	Trampoline::~Trampoline()
 	{
 		release();
 	}
 
-	void Trampoline::create(std::size_t size, void* hint)
+	void Trampoline::create(std::size_t size, std::uintptr_t hint)
 	{
-		const auto around = hint ? reinterpret_cast<std::uintptr_t>(hint) : memory_.game_code_end();
-		const auto block = do_create(size, around);
+		const auto block = do_create(size, hint);
 		if (!block) {
 			report_and_terminate("failed to create trampoline");
 		}
@@ -124,18 +128,18 @@ namespace SFSE
 
 		// The system's serialisation, then Vantrel's own barrier, which holds where the
 		// system's does nothing.
-		void serialise(TrampolineMemory& memory) noexcept
+		void serialise(CodeWriter& code) noexcept
 		{
-			memory.serialise();
-			memory.barrier();
+			code.serialise();
+			code.barrier();
 		}
 
 		// Writes until the bytes hold, making the site writable again before each retry: a
 		// breakpoint of Vantrel's left in the code would keep threads waiting at it forever.
-		void write_until_it_holds(TrampolineMemory& memory, std::uintptr_t site, std::uintptr_t address,
+		void write_until_it_holds(VirtualMemory& memory, CodeWriter& code, std::uintptr_t site, std::uintptr_t address,
 		    std::span<const std::uint8_t> bytes) noexcept
 		{
-			while (memory.write_code(address, bytes)) {  // refused
+			while (code.write_code(address, bytes)) {  // refused
 				memory.make_writable(site, sizeof(CallPatch));
 			}
 		}
@@ -148,35 +152,36 @@ namespace SFSE
 		// old first byte back: its call is whole again before a waiting thread goes on.
 		// From the first breakpoint on: no lock, no allocation, no log line; a thread
 		// waiting in the handler may hold any of them.
-		void write_behind_breakpoints(TrampolineMemory& memory, std::span<Patch> patches, std::uint8_t opcode) noexcept
+		void write_behind_breakpoints(
+		    VirtualMemory& memory, CodeWriter& code, std::span<Patch> patches, std::uint8_t opcode) noexcept
 		{
 			constexpr auto kDisplacement = offsetof(CallPatch, displacement);
 			const std::uint8_t breakpoint[1] = { write_gate::kBreakpoint };
 			const std::uint8_t head[1] = { opcode };
 			for (auto& patch : patches) {
-				patch.refused = memory.write_code(patch.site, breakpoint);
+				patch.refused = code.write_code(patch.site, breakpoint);
 			}
 			// No processor goes on with the old bytes fetched before the breakpoint.
-			serialise(memory);
+			serialise(code);
 			for (auto& patch : patches) {
 				if (patch.refused) {
 					continue;
 				}
-				patch.refused = memory.write_code(patch.site + kDisplacement, patch.displacement);
+				patch.refused = code.write_code(patch.site + kDisplacement, patch.displacement);
 				if (patch.refused) {
 					// Perhaps written in part.
-					write_until_it_holds(
-					    memory, patch.site, patch.site + kDisplacement, std::span { patch.old }.subspan(kDisplacement));
+					write_until_it_holds(memory, code, patch.site, patch.site + kDisplacement,
+					    std::span { patch.old }.subspan(kDisplacement));
 				}
 			}
-			serialise(memory);
+			serialise(code);
 			for (const auto& patch : patches) {
 				write_until_it_holds(
-				    memory, patch.site, patch.site, patch.refused ? std::span { patch.old }.first(1) : head);
+				    memory, code, patch.site, patch.site, patch.refused ? std::span { patch.old }.first(1) : head);
 			}
-			serialise(memory);
+			serialise(code);
 			for (const auto& patch : patches) {
-				memory.flush_instruction_cache(patch.site, sizeof(CallPatch));
+				code.flush_instruction_cache(patch.site, sizeof(CallPatch));
 			}
 		}
 	}
@@ -197,7 +202,7 @@ namespace SFSE
 			writes[i].written = std::move(why);
 			vlog::error("{}; the call at 0x{:X} stays unpatched", writes[i].written.error().message, calls[i].site);
 		};
-		auto armed = memory_.arm_breakpoint_handler();
+		auto armed = code_.arm();
 		if (armed && !write_gate::open(sites)) {
 			armed =
 			    fail(fmt::format("no more than {} sites can be written behind breakpoints", write_gate::kMostSites));
@@ -228,13 +233,18 @@ namespace SFSE
 		}
 		// The stubs are complete before a site can reach them.
 		std::atomic_thread_fence(std::memory_order_release);
-		write_behind_breakpoints(memory_, patches, opcode);
+		write_behind_breakpoints(memory_, code_, patches, opcode);
 		for (const auto& patch : patches) {
 			write_gate::close({ &patch.site, 1 });
 		}
 		// Last made writable, first given back: sites on one page end with its first protection.
+		// The write is over, so a refusal is logged at once.
 		for (auto p = patches.size(); p-- > 0;) {
-			memory_.restore_protection(patches[p].site, sizeof(CallPatch), patches[p].protection);
+			const auto& patch = patches[p];
+			if (const auto restored = memory_.restore_protection(patch.site, sizeof(CallPatch), patch.protection);
+			    !restored) {
+				vlog::error("{}; the page of the call at 0x{:X} stays writable", restored.error().message, patch.site);
+			}
 		}
 		for (const auto& patch : patches) {
 			if (patch.refused) {
