@@ -16,7 +16,12 @@ namespace REL
 			report_and_terminate("failed to initializing module info with null module base");
 		}
 		base_ = base;
-		segments_ = read_segments(reinterpret_cast<const std::byte*>(base), base);
+		auto segments = read_segments(mapped_headers(base), base);
+		if (!segments) {
+			report_and_terminate(fmt::format("Failed to read the module's headers: {}", segments.error().message),
+			    segments.error().site);
+		}
+		segments_ = *segments;
 
 		filename_ = process_host_name();
 		const auto version = read_product_version(filename_);

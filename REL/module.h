@@ -3,8 +3,10 @@
 #include "REL/segment.h"
 #include "REL/version.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,11 @@ namespace REL
 		Version version_ {};
 		std::wstring filename_;
 	};
+
+	// The readable bytes that start at the base of a mapped module: its headers'
+	// pages at least, however long the loader made them; none if nothing is
+	// mapped there.
+	std::span<const std::byte> mapped_headers(std::uint64_t base);
 
 	// The full path of the process's main executable, at most 261 characters,
 	// or "[ProcessHost]". The view is valid until the next call.

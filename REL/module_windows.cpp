@@ -15,6 +15,17 @@ namespace REL
 		return get(GetModuleHandleW(name.c_str()));
 	}
 
+	std::span<const std::byte> mapped_headers(std::uint64_t base)
+	{
+		// The loader maps the headers as one region of their own protection, so the
+		// region at the base ends no earlier than they do.
+		MEMORY_BASIC_INFORMATION region {};
+		if (!VirtualQuery(reinterpret_cast<const void*>(base), &region, sizeof region) || region.State != MEM_COMMIT) {
+			return {};
+		}
+		return { reinterpret_cast<const std::byte*>(base), region.RegionSize };
+	}
+
 	std::wstring_view process_host_name()
 	{
 		static std::wstring text(MAX_PATH + 1, L' ');

@@ -1,8 +1,9 @@
 #pragma once
 // A PE32+ executable read as a file, never loaded, as the tools read a game:
 // its section table and the bytes the loader would map at each relative
-// virtual address (RVA). The plugin reads its own mapped module's sections
-// with the same layouts (section_table.h).
+// virtual address (RVA). Its headers are read as the plugin reads its own
+// mapped module's (pe_headers.h).
+#include "REL/pe_headers.h"
 #include "REL/section_table.h"
 #include "support/error.h"
 
@@ -22,17 +23,17 @@ namespace REL
 		// 64-bit PE file with a readable section table.
 		static Result<PeImage> parse(std::vector<std::byte> file);
 
-		[[nodiscard]] const std::vector<pe::SectionHeader>& sections() const noexcept { return sections_; }
+		[[nodiscard]] const std::vector<pe::SectionHeader>& sections() const noexcept { return headers_.sections(); }
 		// The segments as the plugin finds them, at base 0 so that addresses are RVAs.
 		[[nodiscard]] const Segments& segments() const noexcept { return segments_; }
 		[[nodiscard]] const ModuleSegment& code() const noexcept
 		{
 			return segments_[static_cast<std::size_t>(SegmentKind::text_exec)];
 		}
-		[[nodiscard]] pe::DataDirectory imports() const noexcept { return imports_; }
-		[[nodiscard]] pe::DataDirectory resources() const noexcept { return resources_; }
+		[[nodiscard]] pe::DataDirectory imports() const noexcept { return headers_.imports(); }
+		[[nodiscard]] pe::DataDirectory resources() const noexcept { return headers_.resources(); }
 		// The function table of x64 unwinding, .pdata's RUNTIME_FUNCTION entries.
-		[[nodiscard]] pe::DataDirectory exceptions() const noexcept { return exceptions_; }
+		[[nodiscard]] pe::DataDirectory exceptions() const noexcept { return headers_.exceptions(); }
 
 		// Where the file holds the byte at the RVA, if it does.
 		[[nodiscard]] std::optional<std::uint64_t> file_offset(std::uint64_t rva) const;
@@ -47,14 +48,15 @@ namespace REL
 		[[nodiscard]] const pe::SectionHeader* section_of(std::uint64_t rva, std::size_t count) const;
 
 	private:
-		explicit PeImage(std::vector<std::byte> file) : file_(std::move(file)) {}
-		Result<void> read_headers();
+		PeImage(std::vector<std::byte> file, PeHeaders headers) :
+		    file_(std::move(file)),
+		    headers_(std::move(headers)),
+		    segments_(segments_of(headers_.sections(), 0))
+		{
+		}
 
 		std::vector<std::byte> file_;
-		std::vector<pe::SectionHeader> sections_;
-		Segments segments_ {};
-		pe::DataDirectory imports_ {};
-		pe::DataDirectory resources_ {};
-		pe::DataDirectory exceptions_ {};
+		PeHeaders headers_;
+		Segments segments_;
 	};
 }

@@ -3,9 +3,9 @@
 #include "REL/page_protection.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace REL
 {
@@ -33,14 +33,6 @@ namespace REL
 			{ ".gfids", 0 },
 		};
 		static_assert(std::size(kRules) == static_cast<std::size_t>(SegmentKind::total));
-
-		template <class T>
-		T read(const std::byte* at)
-		{
-			T value;
-			std::memcpy(&value, at, sizeof value);
-			return value;
-		}
 
 		bool matches(const SegmentRule& rule, const pe::SectionHeader& section)
 		{
@@ -81,17 +73,12 @@ namespace REL
 		return segments;
 	}
 
-	Segments read_segments(const std::byte* image, std::uint64_t base)
+	Result<Segments> read_segments(std::span<const std::byte> headers, std::uint64_t base)
 	{
-		const auto nt = image + read<std::int32_t>(image + pe::kNtHeadersOffsetField);
-		const auto headers = read<pe::NtHeadersStart>(nt);
-		const auto first_section = nt + pe::section_table_offset(headers);
-
-		std::array<pe::SectionHeader, pe::kExaminedSections> sections;
-		const auto examined = std::min<std::size_t>(headers.section_count, sections.size());
-		for (std::size_t i = 0; i < examined; ++i) {
-			sections[i] = read<pe::SectionHeader>(first_section + i * sizeof(pe::SectionHeader));
+		auto read = PeHeaders::parse(headers);
+		if (!read) {
+			return std::move(read).error();
 		}
-		return segments_of(std::span { sections }.first(examined), base);
+		return segments_of(read->sections(), base);
 	}
 }

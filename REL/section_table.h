@@ -1,6 +1,8 @@
 #pragma once
-// The PE header layouts, and the segments a module's section headers give.
+// The segments a module's section headers give.
+#include "REL/pe_headers.h"
 #include "REL/segment.h"
+#include "support/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,79 +13,8 @@ namespace REL
 {
 	namespace pe
 	{
-#pragma pack(push, 1)
-		// The start of the NT headers, up to the optional header:
-		// 00 Signature | 04 Machine | 06 NumberOfSections | 08 TimeDateStamp
-		// 0C PointerToSymbolTable | 10 NumberOfSymbols | 14 SizeOfOptionalHeader | 16 Characteristics
-		struct NtHeadersStart
-		{
-			std::uint32_t signature;
-			std::uint16_t machine;
-			std::uint16_t section_count;
-			std::byte stamp_and_symbols[12];
-			std::uint16_t optional_header_size;
-			std::uint16_t characteristics;
-		};
-		static_assert(offsetof(NtHeadersStart, section_count) == 6);
-		static_assert(offsetof(NtHeadersStart, optional_header_size) == 20);
-		static_assert(sizeof(NtHeadersStart) == 24);
-
-		// 00 Name[8] | 08 VirtualSize | 0C VirtualAddress | 10 SizeOfRawData | 14 PointerToRawData
-		// 18 PointerToRelocations | 1C PointerToLinenumbers | 20 NumberOfRelocations | 22 NumberOfLinenumbers
-		// 24 Characteristics
-		struct SectionHeader
-		{
-			char name[8];
-			std::uint32_t virtual_size;
-			std::uint32_t virtual_address;
-			std::uint32_t raw_size;
-			std::uint32_t raw_offset;
-			std::byte relocations_and_lines[12];
-			std::uint32_t characteristics;
-		};
-		static_assert(offsetof(SectionHeader, virtual_size) == 8);
-		static_assert(offsetof(SectionHeader, virtual_address) == 12);
-		static_assert(offsetof(SectionHeader, raw_size) == 16);
-		static_assert(offsetof(SectionHeader, raw_offset) == 20);
-		static_assert(offsetof(SectionHeader, characteristics) == 36);
-		static_assert(sizeof(SectionHeader) == 40);
-
-		// An entry of the optional header's data directories.
-		struct DataDirectory
-		{
-			std::uint32_t rva;
-			std::uint32_t size;
-		};
-		static_assert(sizeof(DataDirectory) == 8);
-#pragma pack(pop)
-
-		inline constexpr std::size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew of the DOS header
+		// One for each segment kind, however many sections the module has.
 		inline constexpr std::size_t kExaminedSections = 8;
-
-		inline constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
-		inline constexpr std::uint32_t kNtSignature = 0x4550;  // "PE\0\0"
-		inline constexpr std::uint16_t kPe32Magic = 0x10B;
-		inline constexpr std::uint16_t kPe32PlusMagic = 0x20B;
-		inline constexpr std::uint16_t kAmd64 = 0x8664;
-		// In the PE32+ optional header: NumberOfRvaAndSizes, then the data directories.
-		inline constexpr std::size_t kDirectoryCountField = 108;
-		inline constexpr std::size_t kDirectories = 112;
-		inline constexpr std::size_t kImportDirectory = 1;
-		inline constexpr std::size_t kResourceDirectory = 2;
-		inline constexpr std::size_t kExceptionDirectory = 3;
-
-		// Where the section table starts from the NT headers: after the optional
-		// header, whatever size the linker gave it.
-		constexpr std::size_t section_table_offset(const NtHeadersStart& headers)
-		{
-			return sizeof(NtHeadersStart) + headers.optional_header_size;
-		}
-
-		// As the loader maps a section: its virtual size, or its file data's where that is zero.
-		constexpr std::uint64_t mapped_size(const SectionHeader& section)
-		{
-			return section.virtual_size ? section.virtual_size : section.raw_size;
-		}
 	}
 
 	// The segment a section stands for, the kinds tried in their order.
@@ -93,7 +24,7 @@ namespace REL
 	// a later section of a kind replaces an earlier one.
 	Segments segments_of(std::span<const pe::SectionHeader> sections, std::uint64_t base);
 
-	// The segments of the PE image whose headers start at `image` and which is
-	// mapped at `base`, from its first eight section headers.
-	Segments read_segments(const std::byte* image, std::uint64_t base);
+	// The segments of the module mapped at `base`, from its first eight section
+	// headers, read from its headers as they lie in memory.
+	Result<Segments> read_segments(std::span<const std::byte> headers, std::uint64_t base);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -51,6 +52,7 @@ namespace
 		put(bytes, layout.nt_offset + 6,
 		    static_cast<std::uint16_t>(section_count == SIZE_MAX ? sections.size() : section_count));
 		put(bytes, layout.nt_offset + 20, layout.optional_header_size);
+		put(bytes, layout.nt_offset + 24, std::uint16_t { 0x20B });  // PE32+
 		for (std::size_t i = 0; i < sections.size(); ++i) {
 			const auto at = first + 40 * i;
 			char name[8] {};
@@ -65,7 +67,12 @@ namespace
 
 	REL::Segments read(const std::vector<std::byte>& bytes)
 	{
-		return REL::read_segments(bytes.data(), kBase);
+		const auto segments = REL::read_segments(bytes, kBase);
+		if (!segments) {
+			ADD_FAILURE() << segments.error().message;
+			return {};
+		}
+		return *segments;
 	}
 
 	const REL::ModuleSegment& at(const REL::Segments& segments, SegmentKind kind)
@@ -214,5 +221,36 @@ TEST(SectionTable, ASegmentHasTheProtectionItsSectionAsksOfTheLoader)
 	for (const auto& [section, kind, protection] : cases) {
 		SCOPED_TRACE(section.name + " " + std::to_string(section.characteristics));
 		EXPECT_EQ(at(read(image({ section })), kind).protection, protection);
+	}
+}
+
+TEST(SectionTable, HeadersNoLoaderWouldMapGiveNoSegments)
+{
+	struct Case
+	{
+		const char* fault;
+		void (*plant)(std::vector<std::byte>&);
+		std::string_view message;
+	};
+	const Case cases[] = {
+		{ "no DOS magic", [](auto& bytes) { put(bytes, 0, std::uint16_t { 0 }); }, "not a PE file" },
+		{ "NT headers past the end", [](auto& bytes) { put(bytes, 0x3C, static_cast<std::int32_t>(bytes.size())); },
+		    "not a PE file" },
+		{ "no PE signature", [](auto& bytes) { put(bytes, 0x80, std::uint32_t { 0 }); }, "not a PE file" },
+		{ "32-bit", [](auto& bytes) { put(bytes, 0x80 + 24, std::uint16_t { 0x10B }); },
+		    "a 32-bit PE file; the game is a 64-bit program" },
+		{ "for another machine", [](auto& bytes) { put(bytes, 0x80 + 4, std::uint16_t { 0xAA64 }); },
+		    "not an x86-64 PE file" },
+		// The headers' bytes end one byte into the second section header.
+		{ "a table longer than the headers", [](auto& bytes) { bytes.resize(0x80 + 24 + 0xF0 + 40 + 1); },
+		    "the PE file ends inside its section table" },
+	};
+	for (const auto& [fault, plant, message] : cases) {
+		SCOPED_TRACE(fault);
+		auto bytes = image({ { ".text", 0x1000, 0x100, kCode }, { ".data", 0x2000, 0x100, kWritable } });
+		plant(bytes);
+		const auto segments = REL::read_segments(bytes, kBase);
+		ASSERT_FALSE(segments);
+		EXPECT_EQ(segments.error().message, message);
 	}
 }
