@@ -2,6 +2,7 @@
 
 #include "standin/game.h"
 #include "standin/imports.h"
+#include "standin/poke_code.h"
 #include "standin/transcript.h"
 
 #include <atomic>
@@ -157,11 +158,7 @@ namespace breakpoints
 
 		void write_first_byte(unsigned char* site, unsigned char byte)
 		{
-			DWORD previous;
-			VirtualProtect(site, 1, PAGE_EXECUTE_READWRITE, &previous);
-			*site = byte;
-			VirtualProtect(site, 1, previous, &previous);
-			FlushInstructionCache(GetCurrentProcess(), site, 1);
+			poke_code(site, { &byte, 1 });
 		}
 
 		std::atomic<bool> own_seen { false }, site_seen { false };

@@ -2,6 +2,7 @@
 
 #include "Plugin/shared/call_sites.h"
 #include "standin/callee_ids.h"
+#include "standin/poke_code.h"
 #include "standin/transcript.h"
 
 #include <shlobj.h>
@@ -89,11 +90,10 @@ namespace
 			HMODULE module = nullptr;
 			GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
 			    reinterpret_cast<LPCWSTR>(destination), &module);
-			wchar_t name[MAX_PATH] {};
-			if (module) {
-				GetModuleFileNameW(module, name, MAX_PATH);
-			}
-			const auto file = std::wstring_view { name }.substr(std::wstring_view { name }.find_last_of(L'\\') + 1);
+			wchar_t name[MAX_PATH];
+			// A path cut at MAX_PATH has no terminator.
+			const std::wstring_view path { name, module ? GetModuleFileNameW(module, name, MAX_PATH) : 0 };
+			const auto file = path.substr(path.find_last_of(L'\\') + 1);
 			text += fmt::format(" stub-destination={} module={}", hex(destination), transcript::utf8(file));
 		}
 		return text;
@@ -189,11 +189,9 @@ namespace
 		const auto call = const_cast<unsigned char*>(game::site(number).call);
 		const auto displacement = static_cast<std::int32_t>(
 		    reinterpret_cast<std::intptr_t>(target) - reinterpret_cast<std::intptr_t>(call + 5));
-		DWORD previous = 0;
-		VirtualProtect(call, 5, PAGE_EXECUTE_READWRITE, &previous);
-		std::memcpy(call + 1, &displacement, sizeof displacement);
-		VirtualProtect(call, 5, previous, &previous);
-		FlushInstructionCache(GetCurrentProcess(), call, 5);
+		unsigned char bytes[sizeof displacement];
+		std::memcpy(bytes, &displacement, sizeof displacement);
+		poke_code(call + 1, bytes);
 	}
 
 	// Waits, for at most ten seconds, until the counter has moved past a value.
@@ -343,11 +341,8 @@ namespace game
 
 	void break_site(int number)
 	{
-		const auto call = const_cast<unsigned char*>(site(number).call);
-		DWORD previous = 0;
-		VirtualProtect(call, 1, PAGE_EXECUTE_READWRITE, &previous);
-		*call = 0x90;
-		VirtualProtect(call, 1, previous, &previous);
+		static constexpr unsigned char kNop[] = { 0x90 };
+		poke_code(const_cast<unsigned char*>(site(number).call), kNop);
 		transcript::note("site {} broken: first byte 0x90", number);
 	}
 
@@ -357,10 +352,10 @@ namespace game
 		std::int32_t displacement;
 		std::memcpy(&displacement, call + 1, 4);
 		const auto target = reinterpret_cast<std::uintptr_t>(call + 5 + displacement);
-		static constexpr unsigned char kJump[6] = { 0xFF, 0x25, 0, 0, 0, 0 };
-		std::memcpy(stub, kJump, sizeof kJump);
-		std::memcpy(stub + sizeof kJump, &target, sizeof target);
-		FlushInstructionCache(GetCurrentProcess(), stub, sizeof kJump + sizeof target);
+		// jmp [rip+0], then the target.
+		unsigned char jump[14] = { 0xFF, 0x25, 0, 0, 0, 0 };
+		std::memcpy(jump + 6, &target, sizeof target);
+		poke_code(stub, jump);
 		point_call(number, stub);
 		transcript::note(
 		    "site {} hooked: call 0x{:X} -> 0x{:X}", number, reinterpret_cast<std::uintptr_t>(stub), target);

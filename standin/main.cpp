@@ -250,9 +250,9 @@ namespace
 
 	std::string module_name(HMODULE module)
 	{
-		wchar_t path[MAX_PATH] {};
-		GetModuleFileNameW(module, path, MAX_PATH);
-		const std::wstring_view view { path };
+		wchar_t path[MAX_PATH];
+		// A path cut at MAX_PATH has no terminator.
+		const std::wstring_view view { path, GetModuleFileNameW(module, path, MAX_PATH) };
 		return transcript::utf8(view.substr(view.find_last_of(L'\\') + 1));
 	}
 

@@ -48,6 +48,9 @@
 	SITE_CALL 6, site_fill_6, 331, callee_motd_media_path
 	FILL_END
 
+	# Site 7's call on a page no other site shares: a writer that gives that page its
+	# protection back (--reprotect-site=7) touches site 7 alone.
+	.balign 4096, 0x90
 	PLACE_FUNCTION 370, 48
 	FILL_BEGIN site_fill_7
 	FILL_ARGUMENTS
