@@ -1,9 +1,10 @@
 #include "standin/breakpoints.h"
 
 #include "standin/game.h"
-#include "standin/imports.h"
 #include "standin/poke_code.h"
 #include "standin/transcript.h"
+
+#include <windows.h>
 
 #include <atomic>
 #include <cstdint>
@@ -39,9 +40,6 @@ namespace breakpoints
 		int serialisations = 0;
 		const HANDLE all_met = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 		const HANDLE late_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-
-		using Serialise = void(WINAPI*)();
-		Serialise real_serialise = nullptr;
 
 		Caller* this_caller()
 		{
@@ -92,29 +90,6 @@ namespace breakpoints
 			    CREATE_SUSPENDED, &caller.id);
 			caller_count = slot + 1;
 			ResumeThread(caller.thread);
-		}
-
-		// Nothing here writes the transcript: the plugin is inside its write.
-		void WINAPI serialise_once_met()
-		{
-			if (const int window = serialisations++; window < kWindows) {
-				if (window == 0) {
-					AddVectoredExceptionHandler(1, see_breakpoint);
-				}
-				met = 0;
-				ResetEvent(all_met);
-				awaited = game::kSites + (window == 0);
-				awaited_in_window[window] = awaited;
-				for (int site = 1; site <= game::kSites; ++site) {
-					start_caller(site, false);
-				}
-				if (window == 0) {
-					start_caller(1, true);
-				}
-				WaitForSingleObject(all_met, kBoundMs);
-				met_in_window[window] = met;
-			}
-			real_serialise();
 		}
 
 		const char* outcome_text(int outcome)
@@ -187,10 +162,25 @@ namespace breakpoints
 		}
 	}
 
-	void meet_at_serialisations(HMODULE plugin)
+	// Nothing here writes the transcript: the plugin is inside its write.
+	void meet_at_serialisation()
 	{
-		if (!(real_serialise = imports::replace(plugin, "FlushProcessWriteBuffers", &serialise_once_met))) {
-			transcript::note("import FlushProcessWriteBuffers: not found");
+		if (const int window = serialisations++; window < kWindows) {
+			if (window == 0) {
+				AddVectoredExceptionHandler(1, see_breakpoint);
+			}
+			met = 0;
+			ResetEvent(all_met);
+			awaited = game::kSites + (window == 0);
+			awaited_in_window[window] = awaited;
+			for (int site = 1; site <= game::kSites; ++site) {
+				start_caller(site, false);
+			}
+			if (window == 0) {
+				start_caller(1, true);
+			}
+			WaitForSingleObject(all_met, kBoundMs);
+			met_in_window[window] = met;
 		}
 	}
 

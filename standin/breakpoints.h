@@ -1,17 +1,16 @@
 #pragma once
 // The plugin's write seen from the game's threads: at each of the plugin's first
-// two serialisations (its import of FlushProcessWriteBuffers points here), seven
-// threads, one per site, call their sites and meet the breakpoints, and the
-// plugin goes on only once a handler of the stand-in's, ahead of the plugin's,
-// has seen them all; one more is held in that handler until message 0 has
-// returned. A handler of the stand-in's ahead of the plugin's from before the
-// load, that answers every breakpoint itself. And breakpoints that are not the
-// plugin's: one in the stand-in's own code and one it sets at a site after the patch.
-#include <windows.h>
-
+// two serialisations, seven threads, one per site, call their sites and meet the
+// breakpoints, and the plugin goes on only once a handler of the stand-in's,
+// ahead of the plugin's, has seen them all; one more is held in that handler
+// until message 0 has returned. A handler of the stand-in's ahead of the
+// plugin's from before the load, that answers every breakpoint itself. And
+// breakpoints that are not the plugin's: one in the stand-in's own code and one
+// it sets at a site after the patch.
 namespace breakpoints
 {
-	void meet_at_serialisations(HMODULE plugin);
+	// At each of the plugin's serialisations, before the system's (plugin_calls chains it there).
+	void meet_at_serialisation();
 	// After message 0: lets the late thread go, waits for every thread, and writes
 	// what each window saw and what each call got.
 	void note_meetings();

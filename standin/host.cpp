@@ -63,7 +63,7 @@ namespace host
 		// One set of records per load interface; the plugin sees which set it kept.
 		struct Records
 		{
-			Scenario scenario;
+			Answers answers;
 			std::uint32_t handle;
 			LoadInterfaceRecord load {};
 			MessagingRecord messaging {};
@@ -93,7 +93,7 @@ namespace host
 			// The host cannot tell which plugin asks; the load interface last handed out answers.
 			const auto& records = *current;
 			void* record = nullptr;
-			if (std::ranges::find(records.scenario.missing, id) == records.scenario.missing.end()) {
+			if (std::ranges::find(records.answers.missing, id) == records.answers.missing.end()) {
 				switch (id) {
 				case 1: record = const_cast<MessagingRecord*>(&records.messaging); break;
 				case 2: record = const_cast<TrampolineRecord*>(&records.trampoline); break;
@@ -113,7 +113,7 @@ namespace host
 
 		bool register_listener(std::uint32_t handle, const char* sender, Listener listener)
 		{
-			const bool accepted = !owner_of_handle(handle).scenario.refuse_listener;
+			const bool accepted = !owner_of_handle(handle).answers.refuse_listener;
 			transcript::note("listener: handle={} sender={} -> {}", handle, sender ? sender : "(null)",
 			    accepted ? "accepted" : "refused");
 			if (accepted) {
@@ -142,10 +142,10 @@ namespace host
 			return memory;
 		}
 
-		std::uint32_t version_of(const Scenario& scenario, std::uint32_t id, std::uint32_t fallback)
+		std::uint32_t version_of(const Answers& answers, std::uint32_t id, std::uint32_t fallback)
 		{
-			const auto found = scenario.versions.find(id);
-			return found != scenario.versions.end() ? found->second : fallback;
+			const auto found = answers.versions.find(id);
+			return found != answers.versions.end() ? found->second : fallback;
 		}
 	}
 
@@ -172,16 +172,16 @@ namespace host
 		return static_cast<unsigned char*>(allocate_from_branch_pool(0, size));
 	}
 
-	const void* make_load_interface(const Scenario& scenario, std::uint32_t handle)
+	const void* make_load_interface(const Answers& answers, std::uint32_t handle)
 	{
 		auto& records = sets.emplace_back();
-		records.scenario = scenario;
+		records.answers = answers;
 		records.handle = handle;
 		records.load = { 0x00010000, 0x010A01F0, 1, 0, &query, &plugin_handle };
-		records.messaging = { version_of(scenario, 1, 1), &register_listener, nullptr };
-		records.trampoline = { version_of(scenario, 2, 1), &allocate_from_branch_pool, nullptr };
-		records.menu = { version_of(scenario, 3, 2), {} };
-		records.task = { version_of(scenario, 4, 1), {} };
+		records.messaging = { version_of(answers, 1, 1), &register_listener, nullptr };
+		records.trampoline = { version_of(answers, 2, 1), &allocate_from_branch_pool, nullptr };
+		records.menu = { version_of(answers, 3, 2), {} };
+		records.task = { version_of(answers, 4, 1), {} };
 		current = &records;
 		return &records.load;
 	}

@@ -14,7 +14,8 @@
 
 namespace host
 {
-	struct Scenario
+	// What the host answers a plugin with, steered by the command line.
+	struct Answers
 	{
 		std::vector<std::uint32_t> missing;               // query ids answered with null
 		std::map<std::uint32_t, std::uint32_t> versions;  // record version per id
@@ -29,7 +30,7 @@ namespace host
 	unsigned char* take_from_branch_pool(std::uint64_t size);
 
 	// The load interface handed to preload and load; handle is the plugin handle it reports.
-	const void* make_load_interface(const Scenario& scenario, std::uint32_t handle);
+	const void* make_load_interface(const Answers& answers, std::uint32_t handle);
 
 	// Delivers a message of the given type from "SFSE" to the registered listener, if any.
 	void deliver(std::uint32_t type);

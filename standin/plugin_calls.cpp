@@ -27,6 +27,7 @@ namespace plugin_calls
 		Allocate system_allocate = nullptr;
 		using Serialise = void(WINAPI*)();
 		Serialise system_serialise = nullptr;
+		void (*first_step)() = nullptr;
 
 		// What the sites hold at a recorded call.
 		enum class Sites
@@ -158,9 +159,16 @@ namespace plugin_calls
 			return done;
 		}
 
+		// The slot's one wrapper, so that what shares it runs in this order: the step given
+		// first (serialise_first), the record, the system's.
 		void WINAPI serialise()
 		{
-			record({ true, false, 0, sites_now() });
+			if (first_step) {
+				first_step();
+			}
+			if (chosen.record_serialisations) {
+				record({ true, false, 0, sites_now() });
+			}
 			system_serialise();
 		}
 
@@ -195,14 +203,24 @@ namespace plugin_calls
 		system_add_handler = imports::replace(plugin, "AddVectoredExceptionHandler", &add_handler);
 		system_protect = imports::replace(plugin, "VirtualProtect", &protect);
 		bool found = system_add_handler && system_protect;
+		if (options.record_serialisations || first_step) {
+			system_serialise = imports::replace(plugin, "FlushProcessWriteBuffers", &serialise);
+		}
 		if (options.record_serialisations) {
 			system_allocate = imports::replace(plugin, "VirtualAlloc", &allocate);
-			system_serialise = imports::replace(plugin, "FlushProcessWriteBuffers", &serialise);
 			found = found && system_allocate && system_serialise;
 		}
 		if (!found) {
 			transcript::note("plugin's imports: not found");
 		}
+		if (first_step && !system_serialise) {
+			transcript::note("import FlushProcessWriteBuffers: not found");
+		}
+	}
+
+	void serialise_first(void (*step)())
+	{
+		first_step = step;
 	}
 
 	void note()

@@ -5,6 +5,8 @@
 // sites held at each; a refused handler or a refused protection change at one
 // site, as a process mitigation or another program's hook may refuse them; and
 // another writer's restore of a site's protection just after the plugin's change.
+// Each slot has one wrapper, here, so that what shares a slot runs in the order
+// that wrapper states.
 #include <windows.h>
 
 namespace plugin_calls
@@ -19,6 +21,9 @@ namespace plugin_calls
 		int reprotected_site = 0;
 	};
 
+	// Before watch: a step the plugin's serialisations (FlushProcessWriteBuffers) take
+	// first, before their record and the system's, as the one wrapper of that slot.
+	void serialise_first(void (*step)());
 	void watch(HMODULE plugin, const Options& options);
 	// After the messages: "plugin's exception handler: first=N" for each handler the
 	// plugin added, and with record_serialisations "plugin's serialisation: ..." for

@@ -147,6 +147,10 @@ namespace threads
 			CloseHandle(own[i]);
 		}
 		own_count.store(0);
+	}
+
+	void note_the_callers_calls()
+	{
 		if (suspended) {
 			transcript::note("suspended thread's calls: original={} redirected={} wrong={}",
 			    suspended_outcomes[0].load(), suspended_outcomes[1].load(), suspended_outcomes[2].load());

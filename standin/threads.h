@@ -16,5 +16,8 @@ namespace threads
 	// After message 0: whether it is still suspended; then it runs one more round.
 	void resume_the_caller();
 
+	// Stops every thread started here and waits for them.
 	void stop();
+	// After stop: what the suspended caller's calls got, if it was started.
+	void note_the_callers_calls();
 }
