@@ -3,7 +3,7 @@
 // bytes read whole, then one unchecked pass writing 16-byte entries) and a
 // straightforward reader that pulls every field through a std::ifstream.
 #include "REL/address_library.h"
-#include "REL/address_library_writer.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "standin/library_entries.h"
 
-#include "REL/address_library_writer.h"
 #include "standin/function_parts.h"
 #include "standin/game.h"
 #include "standin/game_version.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // corpus_library OUT.bin MAJOR.MINOR.PATCH.BUILD < ENTRIES: the address library
 // of a program built for the porter's corpus, from "ID OFFSET" lines in decimal.
-#include "REL/address_library_writer.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <cstdio>
 #include <fstream>

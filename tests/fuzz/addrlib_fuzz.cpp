@@ -2,7 +2,7 @@
 // errors or give a sorted table that finds each of its ids and survives
 // writing back out unchanged.
 #include "REL/address_library.h"
-#include "REL/address_library_writer.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <algorithm>
 #include <cstdlib>

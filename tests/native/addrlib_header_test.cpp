@@ -1,6 +1,6 @@
-#include "REL/address_library_writer.h"
 #include "tests/native/addrlib_files.h"
 #include "tests/support/library_reports.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "REL/address_library_writer.h"
 #include "tests/native/addrlib_files.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-#include "REL/address_library_writer.h"
 #include "REL/id_database.h"
 #include "REL/shared_table_name.h"
 #include "tests/native/addrlib_files.h"
@@ -6,6 +5,7 @@
 #include "tests/support/library_reports.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/throwing_report.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <gtest/gtest.h>
 

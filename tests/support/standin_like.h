@@ -1,8 +1,8 @@
 #pragma once
 // Game files like the stand-in's, written by the PE writer: seven relative
 // calls in the code section and an address library that points at them.
-#include "REL/address_library_writer.h"
 #include "tests/support/pe_writer.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <cstdint>
 #include <string>

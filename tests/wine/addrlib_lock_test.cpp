@@ -1,8 +1,8 @@
 #include "Plugin/shared/call_sites.h"
-#include "REL/address_library_writer.h"
 #include "REL/shared_table_name.h"
 #include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

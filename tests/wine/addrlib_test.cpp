@@ -1,10 +1,10 @@
 #include "Plugin/game_version.h"
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
-#include "REL/address_library_writer.h"
 #include "REL/id_database.h"
 #include "tests/support/library_reports.h"
 #include "tests/wine/harness.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <gtest/gtest.h>
 

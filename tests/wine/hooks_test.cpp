@@ -1,9 +1,9 @@
 #include "Plugin/shared/call_sites.h"
 #include "REL/address_library.h"
-#include "REL/address_library_writer.h"
 #include "standin/callee_ids.h"
 #include "standin/old_game_version.h"
 #include "tests/wine/harness.h"
+#include "tools/shared/address_library_writer.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

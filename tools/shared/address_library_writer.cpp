@@ -1,4 +1,4 @@
-#include "REL/address_library_writer.h"
+#include "tools/shared/address_library_writer.h"
 
 namespace addrlib_writer
 {
