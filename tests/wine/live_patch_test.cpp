@@ -57,6 +57,17 @@ TEST(LivePatch, EachStepFlushesThenTakesAccessFromAPageOfItsOwnThatItWroteFirst)
 	EXPECT_EQ(run.starting("plugin's serialisation: "), expected);
 }
 
+TEST(LivePatch, TheBreakpointMeetingAndTheSerialisationRecordShareTheOneSlot)
+{
+	// Both wrap the plugin's FlushProcessWriteBuffers: neither may take the other's place.
+	const auto run = Game {}.run({ L"--meet-breakpoints", L"--record-serialisations" });
+	expect_every_site_patched(run);
+	EXPECT_EQ(run.after("serialisations: "), "3");
+	EXPECT_EQ(run.after("window 1: "), "8 of 8 threads met the breakpoint");
+	EXPECT_EQ(run.after("window 2: "), "7 of 7 threads met the breakpoint");
+	EXPECT_EQ(run.starting("plugin's serialisation: ").size(), 9u) << run.log;
+}
+
 TEST(LivePatch, AHandlerAddedBeforeVantrelsGetsNoThreadThatWaitsForTheWrite)
 {
 	// It takes every breakpoint for its own, as if Vantrel's came after it.
