@@ -91,16 +91,16 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
 	const std::string_view input { reinterpret_cast<const char*>(data), size };
-	if (const auto listed = inspect::parse_site_list(input)) {
+	if (const auto listed = port::parse_site_list(input)) {
 		require(!listed->empty());
 	} else {
 		require(listed.error().message == "lists no call site" || listed.error().message.starts_with("line "));
 	}
-	if (auto table = inspect::parse_rows_file(input, kMadeForGame)) {
-		const auto again = inspect::parse_rows_file(inspect::rows_file_text(*table), kMadeForGame);
+	if (auto table = port::parse_rows_file(input, kMadeForGame)) {
+		const auto again = port::parse_rows_file(port::rows_file_text(*table), kMadeForGame);
 		require(again && again->rows.size() == table->rows.size());
 		for (std::size_t i = 0; i < table->rows.size(); ++i) {
-			require(inspect::row_code(again->rows[i]) == inspect::row_code(table->rows[i]));
+			require(port::row_code(again->rows[i]) == port::row_code(table->rows[i]));
 		}
 	}
 	const auto& games = fixed();
@@ -108,13 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if (!image) {
 		return 0;
 	}
-	const inspect::PortGame old_game { games.old_image, kMadeForGame, REL::database::Platform::steam, games.old_table };
-	const inspect::PortGame new_game { *image, { 1, 10, 99, 0 }, REL::database::Platform::steam, games.new_table };
-	const auto port = inspect::port(old_game, new_game, kCallSites);
-	require(port.outcome == inspect::Outcome::found || port.outcome == inspect::Outcome::incomplete);
-	require(port.sites.size() == 7);
-	require(port.row.has_value() == (port.outcome == inspect::Outcome::found));
-	for (const auto& site : port.sites) {
+	const port::PortGame old_game { games.old_image, kMadeForGame, REL::database::Platform::steam, games.old_table };
+	const port::PortGame new_game { *image, { 1, 10, 99, 0 }, REL::database::Platform::steam, games.new_table };
+	const auto ported = port::port(old_game, new_game, kCallSites);
+	require(ported.outcome == port::Outcome::found || ported.outcome == port::Outcome::incomplete);
+	require(ported.sites.size() == 7);
+	require(ported.row.has_value() == (ported.outcome == port::Outcome::found));
+	for (const auto& site : ported.sites) {
 		require(site.offset.has_value() != site.reason.has_value());
 		if (!site.offset) {
 			continue;
@@ -128,19 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 		require(start + *site.offset + 5 + static_cast<std::int64_t>(displacement) ==
 		        *offset_of(games.new_table, *site.callee));
 	}
-	const inspect::GameCode code { *image, games.new_table };
-	const inspect::Names names = [&](std::uint64_t rva) { return code.named(rva); };
-	for (const auto& site : port.sites) {
+	const port::GameCode code { *image, games.new_table };
+	const port::Names names = [&](std::uint64_t rva) { return code.named(rva); };
+	for (const auto& site : ported.sites) {
 		if (!site.new_function || site.new_function->parts.empty()) {
 			continue;
 		}
 		const auto start = site.new_function->start;
 		const auto& function = code.code_of(start);
 		require(function.ok());
-		require(printable(inspect::disassembly(*image, *function, start, names)));
+		require(printable(port::disassembly(*image, *function, start, names)));
 	}
-	const auto json = inspect::port_json(port, port.row ? 0 : 1, inspect::verdict_text(port));
-	require(printable(inspect::port_text(port)) && printable(json));
+	const auto json = port::port_json(ported, ported.row ? 0 : 1, port::verdict_text(ported));
+	require(printable(port::port_text(ported)) && printable(json));
 	require(json.find('\n') == json.size() - 1);
 	return 0;
 }

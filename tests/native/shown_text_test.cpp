@@ -29,11 +29,11 @@ TEST(ShownText, OnlyWellFormedUtf8OutsideTheControlCharactersStaysAsItIs)
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
-		EXPECT_EQ(inspect::shown(test.text), test.shown);
+		EXPECT_EQ(tools::shown(test.text), test.shown);
 	}
 }
 
 TEST(ShownText, AReportKeepsItsLineBreaksAndEscapesWhatIsInItsLines)
 {
-	EXPECT_EQ(inspect::shown_lines("first\r\n\xFF\x1B\n\nlast\n"), "first\\x0D\n\\xFF\\x1B\n\nlast\n");
+	EXPECT_EQ(tools::shown_lines("first\r\n\xFF\x1B\n\nlast\n"), "first\\x0D\n\\xFF\\x1B\n\nlast\n");
 }

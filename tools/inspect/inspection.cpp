@@ -15,6 +15,16 @@
 
 namespace inspect
 {
+	using tools::in_plugins_folder;
+	using tools::is_plugin_library_name;
+	using tools::LibraryReading;
+	using tools::plugin_library;
+	using tools::read_game;
+	using tools::read_library;
+	using tools::report_path;
+	using tools::shown;
+	using tools::take_platform;
+
 	namespace
 	{
 		namespace fs = std::filesystem;

@@ -31,7 +31,7 @@ namespace inspect
 
 	struct Inspection
 	{
-		GameFile game;
+		tools::GameFile game;
 		std::filesystem::path library;  // given, or the one the plugin would load
 		bool library_given = false;
 		bool library_found = false;  // given libraries count as found
@@ -39,7 +39,7 @@ namespace inspect
 		// a library given from elsewhere is judged by its contents.
 		bool library_in_plugins_folder = false;
 		std::string load_name;  // the one name the plugin loads for the game
-		std::optional<LibraryReading> reading;
+		std::optional<tools::LibraryReading> reading;
 		std::vector<SiteFinding> sites;
 		Verdict verdict;
 	};

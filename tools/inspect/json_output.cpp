@@ -10,6 +10,10 @@
 
 namespace inspect
 {
+	using tools::report_path;
+	using tools::shown;
+	using tools::shown_lines;
+
 	namespace
 	{
 		// Keys stay in the order written: scripts and readers expect it.

@@ -73,7 +73,7 @@ namespace
 	std::string argument_text(std::basic_string_view<Char> argument)
 	{
 		const auto text = std::filesystem::path { argument }.u8string();
-		return inspect::shown({ reinterpret_cast<const char*>(text.data()), text.size() });
+		return tools::shown({ reinterpret_cast<const char*>(text.data()), text.size() });
 	}
 
 	int usage_error(std::string_view why = {})
@@ -120,13 +120,13 @@ namespace
 		return 2;
 	}
 #else
-	int port_exit_code(inspect::Outcome outcome)
+	int port_exit_code(port::Outcome outcome)
 	{
 		switch (outcome) {
-		case inspect::Outcome::found: return 0;
-		case inspect::Outcome::no_row:
-		case inspect::Outcome::incomplete: return 1;
-		case inspect::Outcome::unread: break;
+		case port::Outcome::found: return 0;
+		case port::Outcome::no_row:
+		case port::Outcome::incomplete: return 1;
+		case port::Outcome::unread: break;
 		}
 		return 2;
 	}
@@ -134,15 +134,15 @@ namespace
 	int port(const Options& options)
 	{
 		const auto& files = options.files;
-		const auto found = inspect::port_files(
+		const auto found = port::port_files(
 		    { files[0], files[1], files[2], files[3], options.sites, options.platform, options.write_rows },
 		    kCallSites);
 		const auto code = port_exit_code(found.outcome);
 		const auto verdict =
-		    found.error ? std::string { kProgram } + ": " + found.error->message : inspect::verdict_text(found);
-		print(stdout, options.json ? inspect::port_json(found, code, verdict) : inspect::port_text(found));
+		    found.error ? std::string { kProgram } + ": " + found.error->message : port::verdict_text(found);
+		print(stdout, options.json ? port::port_json(found, code, verdict) : port::port_text(found));
 		if (found.error) {
-			print(stderr, inspect::shown(verdict) + '\n');
+			print(stderr, tools::shown(verdict) + '\n');
 		}
 		return code;
 	}
@@ -151,7 +151,7 @@ namespace
 	{
 		const auto& files = options.files;
 		const auto function = files[1].u8string();
-		const auto listing = inspect::disasm_files({ files[0], { function.begin(), function.end() },
+		const auto listing = port::disasm_files({ files[0], { function.begin(), function.end() },
 		    files.size() == 3 ? std::optional { files[2] } : std::nullopt, options.platform });
 		if (!listing) {
 			print(stderr, fmt::format("{}: {}\n", kProgram, listing.error().message));
@@ -192,7 +192,7 @@ namespace
 					return usage_error();
 				}
 				const auto word = argument_text(std::basic_string_view<Char> { argv[++i] });
-				options.platform = inspect::platform_of_word(word);
+				options.platform = tools::platform_of_word(word);
 				if (!options.platform) {
 					return usage_error(
 					    fmt::format("vantrel-inspect: --platform takes steam or store, not '{}'\n", word));
@@ -230,7 +230,7 @@ namespace
 		const auto inspection = inspect::inspect(files[0], library, options.platform);
 		print(stdout, options.json ? inspect::json_output(inspection) : inspect::text_output(inspection));
 		if (inspection.verdict.kind == inspect::Verdict::Kind::bad_input) {
-			print(stderr, inspect::shown(inspection.verdict.line) + '\n');
+			print(stderr, tools::shown(inspection.verdict.line) + '\n');
 		}
 		return inspect::exit_code(inspection.verdict);
 	}
@@ -241,7 +241,7 @@ namespace
 		try {
 			return run(argc, argv);
 		} catch (const std::exception& error) {
-			print(stderr, "vantrel-inspect: " + inspect::shown(error.what()) + '\n');
+			print(stderr, "vantrel-inspect: " + tools::shown(error.what()) + '\n');
 			return 2;
 		}
 	}

@@ -9,6 +9,11 @@
 
 namespace inspect
 {
+	using tools::platform_line;
+	using tools::report_path;
+	using tools::shown;
+	using tools::shown_lines;
+
 	namespace
 	{
 		void indented(std::string& out, std::string_view report, std::string_view indent)

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	// Real calls to the target only, as the function's paths reach them.
 	std::vector<const Instruction*> calls_to(const FunctionCode& code, std::uint64_t target);

@@ -10,8 +10,13 @@
 #include <charconv>
 #include <system_error>
 
-namespace inspect
+namespace port
 {
+	using tools::platform_line;
+	using tools::plugin_library;
+	using tools::report_path;
+	using tools::shown;
+
 	namespace
 	{
 		namespace fs = std::filesystem;

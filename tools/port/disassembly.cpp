@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{
@@ -130,7 +130,7 @@ namespace inspect
 				if (const auto referred = instruction.call_target ? instruction.call_target : instruction.reference) {
 					// A text from the game may hold any byte.
 					if (const auto name = names_(*referred)) {
-						notes.push_back(shown(*name));
+						notes.push_back(tools::shown(*name));
 					}
 				}
 				if (const auto jump = jumps_.find(instruction.rva); jump != jumps_.end()) {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace inspect
+namespace port
 {
 	// A line a part and a line an instruction, table or run of data; call
 	// targets and what operands refer to are named where the names know them.

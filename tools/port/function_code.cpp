@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	// What two builds of one function keep of an instruction: its mnemonic and
 	// its operands' types and sizes, not which registers, immediates or

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace inspect
+namespace port
 {
 	using REL::database::id_offset_entry;
 

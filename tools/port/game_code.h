@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	class GameCode
 	{

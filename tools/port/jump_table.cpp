@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	// What the reader asks of a function's paths.
 	class KnownPaths

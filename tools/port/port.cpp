@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	// A game read with its address library, whose table is sorted by id.
 	struct PortGame
@@ -115,9 +115,9 @@ namespace inspect
 	// by the rule, and its address library, which must be the game's version's.
 	// An Error's message says which file does not read, and why, for main to
 	// put under the program's name.
-	Result<GameFile> read_tool_game(
+	Result<tools::GameFile> read_tool_game(
 	    const std::filesystem::path& exe, const std::optional<REL::database::Platform>& platform);
-	Result<LibraryReading> read_tool_library(const std::filesystem::path& library, const GameFile& game);
+	Result<tools::LibraryReading> read_tool_library(const std::filesystem::path& library, const tools::GameFile& game);
 
 	// Reads the files first: a file that does not read leaves the port unread,
 	// with no sites, and its error says which and why. With a table to write,

@@ -9,8 +9,16 @@
 
 #include <fmt/format.h>
 
-namespace inspect
+namespace port
 {
+	using tools::GameFile;
+	using tools::LibraryReading;
+	using tools::read_game;
+	using tools::read_library;
+	using tools::report_path;
+	using tools::shown;
+	using tools::take_platform;
+
 	namespace
 	{
 		namespace fs = std::filesystem;

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <tuple>
 
-namespace inspect
+namespace port
 {
+	using tools::platform_line;
+	using tools::shown;
+
 	namespace
 	{
 		std::string site_line(const SitePort& site)

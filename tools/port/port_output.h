@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace inspect
+namespace port
 {
 	// What a port whose files read came to, in one line.
 	std::string verdict_text(const Port& port);

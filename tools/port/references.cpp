@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

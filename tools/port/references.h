@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace inspect
+namespace port
 {
 	// Each slot of the import address tables and its import, as
 	// "KERNEL32.dll!GetTickCount" or "KERNEL32.dll!#12"; of a directory that

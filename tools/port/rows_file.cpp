@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

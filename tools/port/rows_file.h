@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	// The row on one line, to paste into kCallSites.
 	std::string row_code(const CallSiteRow& row);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

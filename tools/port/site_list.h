@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	// The sites in the order listed; an Error names the first line that is not
 	// a site, by its number from 1, or a list with no site at all.

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace inspect
+namespace port
 {
 	namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace inspect
+namespace port
 {
 	// An Error's message is "cannot be read".
 	Result<std::string> read_text_file(const std::filesystem::path& path);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-namespace inspect
+namespace port
 {
 	namespace
 	{

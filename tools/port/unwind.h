@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-namespace inspect
+namespace port
 {
 	// The code from begin up to end, as RVAs.
 	struct CodeRange

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace inspect
+namespace port
 {
 	namespace x86
 	{

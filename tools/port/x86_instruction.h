@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-namespace inspect::x86
+namespace port::x86
 {
 	struct Decoded
 	{

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace inspect
+namespace tools
 {
 	namespace
 	{

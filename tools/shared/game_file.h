@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace inspect
+namespace tools
 {
 	struct GameFile
 	{

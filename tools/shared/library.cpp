@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-namespace inspect
+namespace tools
 {
 	namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace inspect
+namespace tools
 {
 	// Steam when steam_api64.dll stands next to the game, in any letter case as
 	// Windows finds it, since a Steam build loads it and the plugin asks for that module.

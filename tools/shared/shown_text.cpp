@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace inspect
+namespace tools
 {
 	namespace
 	{

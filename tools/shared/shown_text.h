@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace inspect
+namespace tools
 {
 	// Every byte that starts no well-formed UTF-8 character, and each byte of a
 	// control character (U+0000 to U+001F, U+007F to U+009F), becomes the four

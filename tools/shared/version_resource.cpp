@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace inspect
+namespace tools
 {
 	namespace
 	{

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace inspect
+namespace tools
 {
 	struct VersionResource
 	{
