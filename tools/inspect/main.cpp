@@ -108,13 +108,13 @@ namespace
 
 #ifdef _WIN32
 	// Debian has no Windows build of the x86-64 decoder that the porter needs.
-	int port(const Options&)
+	int run_port(const Options&)
 	{
 		print(stderr, "vantrel-inspect: --port is in the native build only, which has the x86-64 decoder\n");
 		return 2;
 	}
 
-	int disasm(const Options&)
+	int run_disasm(const Options&)
 	{
 		print(stderr, "vantrel-inspect: --disasm is in the native build only, which has the x86-64 decoder\n");
 		return 2;
@@ -131,7 +131,7 @@ namespace
 		return 2;
 	}
 
-	int port(const Options& options)
+	int run_port(const Options& options)
 	{
 		const auto& files = options.files;
 		const auto found = port::port_files(
@@ -147,7 +147,7 @@ namespace
 		return code;
 	}
 
-	int disasm(const Options& options)
+	int run_disasm(const Options& options)
 	{
 		const auto& files = options.files;
 		const auto function = files[1].u8string();
@@ -221,10 +221,10 @@ namespace
 			return usage_error();
 		}
 		if (options.mode == Mode::port) {
-			return port(options);
+			return run_port(options);
 		}
 		if (options.mode == Mode::disasm) {
-			return disasm(options);
+			return run_disasm(options);
 		}
 		const auto library = files.size() == 2 ? std::optional { files[1] } : std::nullopt;
 		const auto inspection = inspect::inspect(files[0], library, options.platform);
